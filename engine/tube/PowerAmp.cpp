@@ -349,8 +349,12 @@ double PowerAmp::process (double x)
 
     screenFactor = std::pow (std::max (supplyV / spec.bPlus, 0.2), 1.35);
 
+    // Right after a switch to the reduced supply the voltage is still above the new open-circuit
+    // value; it then falls through the supply equation instead of being cut to it in one step.
+    // Otherwise the upper limit is the open-circuit voltage.
+    const double supplyBefore = supplyV;
     supplyV += dt / spec.cFilter * ((supplyOpen - supplyV) / supplyR - (totalCurrent + 0.004));
-    supplyV = std::min (std::max (supplyV, 0.4 * supplyNominal), supplyOpen);
+    supplyV = std::min (std::max (supplyV, 0.4 * supplyNominal), std::max (supplyOpen, supplyBefore));
 
     preampSupply += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV / supplyNominal)) - preampSupply);
 

@@ -173,11 +173,18 @@ TEST (PowerAmp, ReducedPowerLowersTheSupply)
     half.setReducedPower (true);
     EXPECT_EQ (half.supplyOpen, openBefore);
 
+    // The supply drifts down to the new operating point instead of jumping there.
+    half.process (0.0);
+    EXPECT_GT (half.supplyV, 399.0);
+    double previous = half.supplyV;
     for (int i = 0; i < (int) (0.3 * kCircuitRate); ++i)
     {
         half.process (0.0);
-        ASSERT_LE (half.supplyV, half.supplyOpen);
+        if (half.supplyV > half.supplyOpen)
+            ASSERT_LT (half.supplyV, previous) << i;
+        previous = half.supplyV;
     }
+    EXPECT_LE (half.supplyV, half.supplyOpen);
     // Lower plate voltage draws a little less idle current than at full power, so the supply
     // settles slightly above the reduced nominal value.
     EXPECT_GT (half.supplyV, 290.0);
