@@ -94,7 +94,7 @@ TEST (HD15Circuit, TriodeModeLowersOutputPower)
         Hd15Rig rig (c);
         level[triode] = rms (rig.sine (kFreq, 0.5, 0.3), kWindow);
     }
-    EXPECT_LT (level[1], 0.8 * level[0]);
+    EXPECT_LT (level[1], 0.7 * level[0]);
 }
 
 TEST (HD15Circuit, DriveOrLevelAtZeroSilencesTheAmp)

@@ -123,8 +123,15 @@ TEST (MT15Circuit, CleanToLeadCrossfadeHasNoStepLargerThanTheSignal)
     const double steadyLead = largestStep (static_cast<int> (y.size()) - perSecond / 20, static_cast<int> (y.size()));
     const double during = largestStep (sw, sw + perSecond / 20);
     EXPECT_LE (during, 1.1 * std::max (steadyClean, steadyLead));
-    // 30 ms after the switch the Clean channel is no longer computed.
+    // 30 ms after the switch the Clean channel is no longer computed: its states
+    // stay frozen while the Lead plays on.
     EXPECT_GT (rig.amp.channelMix, 0.999);
+    const auto frozen = rig.amp.stages[1];
+    const double toneState = rig.amp.cleanTone.s1;
+    rig.sine (kFreq, 0.1, 0.01);
+    EXPECT_EQ (rig.amp.stages[1].vCoupling, frozen.vCoupling);
+    EXPECT_EQ (rig.amp.stages[1].vk, frozen.vk);
+    EXPECT_EQ (rig.amp.cleanTone.s1, toneState);
 }
 
 TEST (MT15Circuit, BoostRaisesCleanLevelAndTreble)
@@ -166,16 +173,25 @@ TEST (MT15Circuit, LevelKnobsAtZeroSilenceTheirChannel)
 
 TEST (MT15Circuit, HalfPowerLowersHeadroom)
 {
-    double loud[2];
-    for (int half = 0; half < 2; ++half)
+    // Output with half power over output with full power, for a quiet and a loud
+    // input into the Clean channel: the loss is in the loud peaks.
+    double ratio[2];
+    const double inputs[2] = { 0.005, 0.5 };
+    for (int loud = 0; loud < 2; ++loud)
     {
-        MT15Circuit::Controls c = lead (8.0);
-        c.master = 10.0;
-        c.half = half == 1;
-        Mt15Rig rig (c);
-        loud[half] = peak (rig.sine (kFreq, 0.5, 0.3), static_cast<size_t> (0.2 * rig.rate4x));
+        double level[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            MT15Circuit::Controls c;
+            c.cleanVol = 5.0;
+            c.half = half == 1;
+            Mt15Rig rig (c);
+            level[half] = peak (rig.sine (kFreq, inputs[loud], 0.3), static_cast<size_t> (0.2 * rig.rate4x));
+        }
+        ratio[loud] = level[1] / level[0];
     }
-    EXPECT_LT (loud[1], 0.95 * loud[0]);
+    EXPECT_LT (ratio[1], 0.8);
+    EXPECT_LT (ratio[1], 0.9 * ratio[0]);
 }
 
 TEST (MT15Circuit, OverdriveSwitchSurvivesPreparation)
