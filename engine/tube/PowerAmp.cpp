@@ -321,11 +321,15 @@ double PowerAmp::process (double x)
     if (std::abs (u1 - u0) > 1.0e-9)
         slope = std::min (std::max ((y1 - y0) / (u1 - u0), 0.0), 10000.0);
     const Step* committed = &s1;
+    solveIterations = std::max (s0.iterations, s1.iterations);
+    solveResidual = std::max (s0.residual, s1.residual);
     if (std::abs (c - y1) > 1.0e-4)
     {
         c = c - (c - y1) / (1.0 + a * slope);
         forward (xh - a * c - b, s2);
         committed = &s2;
+        solveIterations = std::max (solveIterations, s2.iterations);
+        solveResidual = std::max (solveResidual, s2.residual);
     }
 
     capState1 = committed->capState1;
