@@ -1,12 +1,27 @@
-#include <juce_events/juce_events.h>
+#include "HostHarness.h"
 
 #include <gtest/gtest.h>
 
-// The parameter state and the convolution engines run timers and threads: give them a
-// message manager for the whole run.
+#include <cstdlib>
+#include <filesystem>
+
+// Runs the host tests with a message manager, like a DAW's message thread, and with an empty
+// home folder so that installed copies of the plug-ins never shadow the bundles under test.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    auto home = std::filesystem::temp_directory_path() / ("kelm-host-home-" + std::to_string (::getpid()));
+    std::filesystem::create_directories (home);
+    ::setenv ("HOME", home.c_str(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+        kelm::host::releaseFormats();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
 }

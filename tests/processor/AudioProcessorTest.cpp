@@ -237,14 +237,17 @@ TEST (ProcessorBuildTest, BusLayoutsFollowTheBuild)
     EXPECT_FALSE (processor.checkBusesLayoutSupported (noInput));
 }
 
-TEST (ProcessorBuildTest, MonoInputBusGivesTheEngineNoRightInput)
+TEST (ProcessorBuildTest, MonoInputBusRunsWithOneInputChannelInTheMonoBuildOnly)
 {
-    if (kelm::kTrueStereoBuild)
-        GTEST_SKIP() << "the true-stereo build has no mono input";
-
     ChunkRecorder processor;
     auto layout = processor.getBusesLayout();
     layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    if (kelm::kTrueStereoBuild)
+    {
+        EXPECT_FALSE (processor.setBusesLayout (layout));
+        EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+        return;
+    }
     ASSERT_TRUE (processor.setBusesLayout (layout));
     EXPECT_EQ (processor.getTotalNumInputChannels(), 1);
 
