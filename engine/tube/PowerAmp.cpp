@@ -246,13 +246,13 @@ PowerAmp::Shared PowerAmp::shared() const
 
 double PowerAmp::forward (double u, Step& step) const
 {
-    return evaluate (u, shared(), step);
+    return evaluate (std::tanh (u / spec.piInputScale), shared(), step);
 }
 
-double PowerAmp::evaluate (double u, const Shared& sh, Step& step) const
+double PowerAmp::evaluate (double inverter, const Shared& sh, Step& step) const
 {
     // Long-tailed-pair phase inverter.
-    const double i = piHalfTail * std::tanh (u / spec.piInputScale);
+    const double i = piHalfTail * inverter;
     const double drive1 = -i * spec.piPlateA;
     const double drive2 = i * spec.piPlateB;
 
@@ -366,22 +366,32 @@ double PowerAmp::process (double x)
     inputHpState += inputHpK * (x - inputHpState);
     const double xh = x - inputHpState;
 
-    hysteresisTerm = spec.coreHysteresis * std::tanh (0.4 * lastOut);
-
     // Feedback with presence: the phase-inverter input for an output y is xh - a y - b.
     const double q = feedbackKeep * presence;
     const double a = spec.feedback * (1.0 - q);
     const double b = spec.feedback * q * feedbackLpState;
+    const double u0 = xh - a * lastOut - b;
+
+    // The transcendental calls that depend on the state only are issued first, so that they
+    // overlap with the evaluations: the first phase-inverter curve, the core term and the
+    // screen factor of the next step (from the supply before this step's update).
+    const double inverter0 = std::tanh (u0 / spec.piInputScale);
+    hysteresisTerm = spec.coreHysteresis * std::tanh (0.4 * lastOut);
+    const double screenBase = std::max (supplyV / spec.bPlus, 0.2);
+    if (! (screenBase == lastScreenBase)) // the supply often holds still at idle
+    {
+        lastScreenBase = screenBase;
+        lastScreenFactor = std::pow (screenBase, 1.35);
+    }
 
     // What the two or three evaluations share: it depends on the state only.
     const Shared sh = shared();
 
     Step s0, s1, s2;
-    const double u0 = xh - a * lastOut - b;
-    const double y0 = evaluate (u0, sh, s0);
+    const double y0 = evaluate (inverter0, sh, s0);
     double c = lastOut - (lastOut - y0) / (1.0 + a * slope);
     const double u1 = xh - a * c - b;
-    const double y1 = evaluate (u1, sh, s1);
+    const double y1 = evaluate (std::tanh (u1 / spec.piInputScale), sh, s1);
     if (std::abs (u1 - u0) > 1.0e-9)
         slope = std::min (std::max ((y1 - y0) / (u1 - u0), 0.0), 10000.0);
     const Step* committed = &s1;
@@ -390,7 +400,7 @@ double PowerAmp::process (double x)
     if (std::abs (c - y1) > 1.0e-4)
     {
         c = c - (c - y1) / (1.0 + a * slope);
-        evaluate (xh - a * c - b, sh, s2);
+        evaluate (std::tanh ((xh - a * c - b) / spec.piInputScale), sh, s2);
         committed = &s2;
         solveIterations = std::max (solveIterations, s2.iterations);
         solveResidual = std::max (solveResidual, s2.residual);
@@ -411,13 +421,6 @@ double PowerAmp::process (double x)
     feedbackLpState += feedbackLpK * (y - feedbackLpState);
     lastOut = y;
 
-    // The supply often sits at the same voltage from step to step: reuse the last power then.
-    const double screenBase = std::max (supplyV / spec.bPlus, 0.2);
-    if (! (screenBase == lastScreenBase))
-    {
-        lastScreenBase = screenBase;
-        lastScreenFactor = std::pow (screenBase, 1.35);
-    }
     screenFactor = lastScreenFactor;
 
     // Right after a switch to the reduced supply the voltage is still above the new open-circuit

@@ -105,7 +105,8 @@ public:
         double corner = 0.0;  // transformer low-corner loss term
     };
     Shared shared() const;
-    double evaluate (double u, const Shared& sh, Step& step) const;
+    // forward() with the phase-inverter curve tanh (u / piInputScale) already computed.
+    double evaluate (double inverter, const Shared& sh, Step& step) const;
 
     // Selects the reduced-power supply; the supply values change only when the selection does.
     void setReducedPower (bool on);
