@@ -47,27 +47,6 @@ inline double triodeAt (const double* t, double vp, double vg, double& slope)
     return v0 + (v1 - v0) * fr;
 }
 
-// Grid of one output valve behind its coupling capacitor, with grid current above 0 V
-// (knee 1.5 V). Returns the grid voltage; capState receives the new capacitor voltage.
-inline double gridVoltage (double drive, double bias, double cap, double couplingK,
-                           double gridK, double gridG, double rStopper, double& capState)
-{
-    const double e = drive + bias;
-    const double bb = (e - cap) + couplingK * bias;
-    const double d = 1.0 + couplingK;
-    double a;
-    if (bb <= 0.0)
-        a = bb / d;
-    else
-    {
-        a = (std::sqrt (d * d + bb * gridK * 4.0 / 3.0) - d) / (gridK * 2.0 / 3.0);
-        if (a >= 1.5)
-            a = (bb + 0.75 * gridK) / (gridK + 1.0 + couplingK);
-    }
-    capState = e - a;
-    const double psi = a <= 0.0 ? 0.0 : (a < 1.5 ? a * a / 3.0 : a - 0.75);
-    return a - gridG * psi * rStopper;
-}
 } // namespace
 
 double PowerAmp::pentodeCurrent (double vg1, double vg2, double vp) const
@@ -76,6 +55,26 @@ double PowerAmp::pentodeCurrent (double vg1, double vg2, double vp) const
     if (e1 <= 0.0)
         return 0.0;
     return 2.0 * std::pow (e1, spec.ex) / spec.kg1 * std::atan (vp / spec.kvb);
+}
+
+// Grid of one output valve behind its coupling capacitor, with grid current above 0 V
+// (knee 1.5 V). Returns the grid voltage; capState receives the new capacitor voltage.
+inline double PowerAmp::gridVoltage (double drive, const Shared& sh, double cap, double& capState) const
+{
+    const double e = drive + sh.bias;
+    const double bb = (e - cap) + sh.couplingBias;
+    double a;
+    if (bb <= 0.0)
+        a = bb / gridD;
+    else
+    {
+        a = (std::sqrt (gridDD + bb * gridK * 4.0 / 3.0) - gridD) / gridK23;
+        if (a >= 1.5)
+            a = (bb + gridK075) / gridDen;
+    }
+    capState = e - a;
+    const double psi = a <= 0.0 ? 0.0 : (a < 1.5 ? a * a / 3.0 : a - 0.75);
+    return a - gridG * psi * spec.rStopper;
 }
 
 void PowerAmp::prepare (const PowerAmpSpec& s, double sampleRate)
@@ -168,6 +167,18 @@ void PowerAmp::prepare (const PowerAmpSpec& s, double sampleRate)
     lp2K = 1.0 - std::exp (-2.0 * kPi * std::min (spec.lowPassHz2, 0.45 * fs) / fs);
     preampSupplyK = 1.0 - std::exp (-1.0 / (0.0025 * fs));
 
+    // Constant parts of the per-step expressions, each computed exactly as the step would.
+    zq = spec.zPrimary / 4.0;
+    piHalfTail = spec.piTailCurrent * 0.5;
+    gridD = 1.0 + couplingK;
+    gridDD = gridD * gridD;
+    gridK23 = gridK * 2.0 / 3.0;
+    gridK075 = 0.75 * gridK;
+    gridDen = gridK + 1.0 + couplingK;
+    cathodeStep = dt / spec.cCathode;
+    filterStep = dt / spec.cFilter;
+    feedbackKeep = 1.0 - feedbackLpK;
+
     triodeMode = false;
     reducedActive = false;
     supplyNominal = spec.bPlus;
@@ -207,23 +218,55 @@ void PowerAmp::setReducedPower (bool on)
     supplyOpen = supplyNominal + supplyR * (2.0 * 1.08 * idleCurrentPerValve + 0.004);
 }
 
+PowerAmp::Shared PowerAmp::shared() const
+{
+    Shared sh;
+    sh.bias = spec.cathodeBias ? -vk : gridBias;
+    sh.couplingBias = couplingK * sh.bias;
+    sh.p = supplyV - (spec.cathodeBias ? vk : 0.0);
+    sh.lo = -1.5 * supplyV;
+    sh.hi = 1.5 * supplyV;
+    sh.h = std::min (std::max (halfPrimaryV, sh.lo), sh.hi);
+    sh.v1 = sh.p - sh.h;
+    sh.v2 = sh.p + sh.h;
+    if (! triodeMode)
+    {
+        sh.plate1 = curveAt (plateCurve.data(), sh.v1, kPlateFirst, kPlatePerVolt);
+        sh.plate2 = curveAt (plateCurve.data(), sh.v2, kPlateFirst, kPlatePerVolt);
+        const double q1 = sh.v1 / spec.kvb;
+        const double q2 = sh.v2 / spec.kvb;
+        sh.den1 = 1.0 + q1 * q1;
+        sh.den2 = 1.0 + q2 * q2;
+    }
+    const double k = flux / spec.coreSaturation;
+    const double k2 = k * k;
+    sh.corner = lowCornerW * (flux * (1.0 + k2 * k2) + hysteresisTerm);
+    return sh;
+}
+
 double PowerAmp::forward (double u, Step& step) const
 {
+    return evaluate (std::tanh (u / spec.piInputScale), shared(), step);
+}
+
+double PowerAmp::evaluate (double inverter, const Shared& sh, Step& step) const
+{
     // Long-tailed-pair phase inverter.
-    const double i = spec.piTailCurrent * 0.5 * std::tanh (u / spec.piInputScale);
+    const double i = piHalfTail * inverter;
     const double drive1 = -i * spec.piPlateA;
     const double drive2 = i * spec.piPlateB;
 
-    const double bias = spec.cathodeBias ? -vk : gridBias;
-    const double g1 = gridVoltage (drive1, bias, capState1, couplingK, gridK, gridG, spec.rStopper, step.capState1);
-    const double g2 = gridVoltage (drive2, bias, capState2, couplingK, gridK, gridG, spec.rStopper, step.capState2);
+    const double g1 = gridVoltage (drive1, sh, capState1, step.capState1);
+    const double g2 = gridVoltage (drive2, sh, capState2, step.capState2);
 
     // Primary: H = zPrimary / 4 (I1 - I2), plates at P - H and P + H; safeguarded Newton.
-    const double p = supplyV - (spec.cathodeBias ? vk : 0.0);
-    double lo = -1.5 * supplyV;
-    double hi = 1.5 * supplyV;
-    double h = std::min (std::max (halfPrimaryV, lo), hi);
-    const double zq = spec.zPrimary / 4.0;
+    // The first evaluation's plate terms depend on the state only and come with sh.
+    const double p = sh.p;
+    double lo = sh.lo;
+    double hi = sh.hi;
+    double h = sh.h;
+    double v1 = sh.v1;
+    double v2 = sh.v2;
     double i1 = 0.0, i2 = 0.0, m;
     int n = 0;
     double residual = 0.0;
@@ -233,13 +276,17 @@ double PowerAmp::forward (double u, Step& step) const
         const double c1 = screenFactor * std::max (curveAt (gridCurve.data(), g1, kGridFirst, kGridPerVolt), 0.0);
         const double c2 = screenFactor * std::max (curveAt (gridCurve.data(), g2, kGridFirst, kGridPerVolt), 0.0);
         const double kvb = spec.kvb;
-        while (n < 8)
+        const double* plate = plateCurve.data();
+        double plate1 = sh.plate1;
+        double plate2 = sh.plate2;
+        double den1 = sh.den1;
+        double den2 = sh.den2;
+        double c1k = 0.0, c2k = 0.0;
+        for (;;)
         {
             ++n;
-            const double v1 = p - h;
-            const double v2 = p + h;
-            i1 = c1 * curveAt (plateCurve.data(), v1, kPlateFirst, kPlatePerVolt);
-            i2 = c2 * curveAt (plateCurve.data(), v2, kPlateFirst, kPlatePerVolt);
+            i1 = c1 * plate1;
+            i2 = c2 * plate2;
             const double res = h - zq * (i1 - i2);
             residual = std::abs (res);
             if (residual < 1.0e-6)
@@ -248,12 +295,28 @@ double PowerAmp::forward (double u, Step& step) const
                 hi = h;
             else
                 lo = h;
-            const double q1 = v1 / kvb;
-            const double q2 = v2 / kvb;
-            const double d1 = v1 > 0.0 ? c1 / kvb / (1.0 + q1 * q1) : 0.0;
-            const double d2 = v2 > 0.0 ? c2 / kvb / (1.0 + q2 * q2) : 0.0;
+            if (n == 1)
+            {
+                c1k = c1 / kvb;
+                c2k = c2 / kvb;
+            }
+            else
+            {
+                const double q1 = v1 / kvb;
+                const double q2 = v2 / kvb;
+                den1 = 1.0 + q1 * q1;
+                den2 = 1.0 + q2 * q2;
+            }
+            const double d1 = v1 > 0.0 ? c1k / den1 : 0.0;
+            const double d2 = v2 > 0.0 ? c2k / den2 : 0.0;
             const double next = h - res / (1.0 + zq * (d1 + d2));
             h = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+            if (n == 8)
+                break;
+            v1 = p - h;
+            v2 = p + h;
+            plate1 = curveAt (plate, v1, kPlateFirst, kPlatePerVolt);
+            plate2 = curveAt (plate, v2, kPlateFirst, kPlatePerVolt);
         }
         m = 1.08;
     }
@@ -288,9 +351,7 @@ double PowerAmp::forward (double u, Step& step) const
     step.residual = residual;
 
     // Output transformer: low corner whose loss grows with the fourth power of the flux ratio.
-    const double k = flux / spec.coreSaturation;
-    const double k2 = k * k;
-    const double v = -2.0 * h / turnsRatio - lowCornerW * (flux * (1.0 + k2 * k2) + hysteresisTerm);
+    const double v = -2.0 * h / turnsRatio - sh.corner;
 
     const double o1 = lp1State + lp1K * (v - lp1State);
     const double o2 = lp2State + lp2K * (o1 - lp2State);
@@ -305,19 +366,32 @@ double PowerAmp::process (double x)
     inputHpState += inputHpK * (x - inputHpState);
     const double xh = x - inputHpState;
 
-    hysteresisTerm = spec.coreHysteresis * std::tanh (0.4 * lastOut);
-
     // Feedback with presence: the phase-inverter input for an output y is xh - a y - b.
-    const double q = (1.0 - feedbackLpK) * presence;
+    const double q = feedbackKeep * presence;
     const double a = spec.feedback * (1.0 - q);
     const double b = spec.feedback * q * feedbackLpState;
+    const double u0 = xh - a * lastOut - b;
+
+    // The transcendental calls that depend on the state only are issued first, so that they
+    // overlap with the evaluations: the first phase-inverter curve, the core term and the
+    // screen factor of the next step (from the supply before this step's update).
+    const double inverter0 = std::tanh (u0 / spec.piInputScale);
+    hysteresisTerm = spec.coreHysteresis * std::tanh (0.4 * lastOut);
+    const double screenBase = std::max (supplyV / spec.bPlus, 0.2);
+    if (! (screenBase == lastScreenBase)) // the supply often holds still at idle
+    {
+        lastScreenBase = screenBase;
+        lastScreenFactor = std::pow (screenBase, 1.35);
+    }
+
+    // What the two or three evaluations share: it depends on the state only.
+    const Shared sh = shared();
 
     Step s0, s1, s2;
-    const double u0 = xh - a * lastOut - b;
-    const double y0 = forward (u0, s0);
+    const double y0 = evaluate (inverter0, sh, s0);
     double c = lastOut - (lastOut - y0) / (1.0 + a * slope);
     const double u1 = xh - a * c - b;
-    const double y1 = forward (u1, s1);
+    const double y1 = evaluate (std::tanh (u1 / spec.piInputScale), sh, s1);
     if (std::abs (u1 - u0) > 1.0e-9)
         slope = std::min (std::max ((y1 - y0) / (u1 - u0), 0.0), 10000.0);
     const Step* committed = &s1;
@@ -326,7 +400,7 @@ double PowerAmp::process (double x)
     if (std::abs (c - y1) > 1.0e-4)
     {
         c = c - (c - y1) / (1.0 + a * slope);
-        forward (xh - a * c - b, s2);
+        evaluate (std::tanh ((xh - a * c - b) / spec.piInputScale), sh, s2);
         committed = &s2;
         solveIterations = std::max (solveIterations, s2.iterations);
         solveResidual = std::max (solveResidual, s2.residual);
@@ -342,18 +416,18 @@ double PowerAmp::process (double x)
     const double y = committed->o2;
 
     if (spec.cathodeBias)
-        vk += dt / spec.cCathode * (totalCurrent - vk / spec.rCathode);
+        vk += cathodeStep * (totalCurrent - vk / spec.rCathode);
 
     feedbackLpState += feedbackLpK * (y - feedbackLpState);
     lastOut = y;
 
-    screenFactor = std::pow (std::max (supplyV / spec.bPlus, 0.2), 1.35);
+    screenFactor = lastScreenFactor;
 
     // Right after a switch to the reduced supply the voltage is still above the new open-circuit
     // value; it then falls through the supply equation instead of being cut to it in one step.
     // Otherwise the upper limit is the open-circuit voltage.
     const double supplyBefore = supplyV;
-    supplyV += dt / spec.cFilter * ((supplyOpen - supplyV) / supplyR - (totalCurrent + 0.004));
+    supplyV += filterStep * ((supplyOpen - supplyV) / supplyR - (totalCurrent + 0.004));
     supplyV = std::min (std::max (supplyV, 0.4 * supplyNominal), std::max (supplyOpen, supplyBefore));
 
     preampSupply += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV / supplyNominal)) - preampSupply);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kelm::tube
@@ -85,6 +86,28 @@ public:
     // Evaluates the output section for phase-inverter input u without changing the object.
     double forward (double u, Step& step) const;
 
+    // The parts of one evaluation that depend on the state only (not on the input), so the
+    // two or three evaluations of a step share them.
+    struct Shared
+    {
+        double bias = 0.0;
+        double couplingBias = 0.0;
+        double p = 0.0;
+        double lo = 0.0;
+        double hi = 0.0;
+        double h = 0.0;       // starting half-primary voltage
+        double v1 = 0.0;      // plate voltages at h
+        double v2 = 0.0;
+        double plate1 = 0.0;  // pentode mode: plate curve at v1, v2 and the derivative denominators
+        double plate2 = 0.0;
+        double den1 = 1.0;
+        double den2 = 1.0;
+        double corner = 0.0;  // transformer low-corner loss term
+    };
+    Shared shared() const;
+    // forward() with the phase-inverter curve tanh (u / piInputScale) already computed.
+    double evaluate (double inverter, const Shared& sh, Step& step) const;
+
     // Selects the reduced-power supply; the supply values change only when the selection does.
     void setReducedPower (bool on);
 
@@ -147,9 +170,28 @@ public:
     int32_t solveIterations = 0;
     double solveResidual = 0.0;
 
+    // Constant parts of the step, set by prepare().
+    double zq = 0.0;
+    double piHalfTail = 0.0;
+    double gridD = 1.0;
+    double gridDD = 1.0;
+    double gridK23 = 0.0;
+    double gridK075 = 0.0;
+    double gridDen = 1.0;
+    double cathodeStep = 0.0;
+    double filterStep = 0.0;
+    double feedbackKeep = 1.0;
+
+    // Last argument and result of the screen-factor power (a NaN argument never matches).
+    double lastScreenBase = std::numeric_limits<double>::quiet_NaN();
+    double lastScreenFactor = 1.0;
+
     static constexpr int kCurveSize = 4097;
     static constexpr int kTriodeRows = 461;
     static constexpr int kTriodeCols = 321;
+
+private:
+    double gridVoltage (double drive, const Shared& sh, double cap, double& capState) const;
 };
 
 } // namespace kelm::tube

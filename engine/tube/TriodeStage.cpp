@@ -30,20 +30,6 @@ double bisectCurrent (double hi, Valve&& valve)
 }
 } // namespace
 
-double CurrentTable::at (double u) const
-{
-    const double* t = values.data();
-    const int n = static_cast<int> (values.size());
-    if (! (u > 0.0)) // also a NaN index: no integer conversion
-        return t[0] + (t[1] - t[0]) * u;
-    const double lastIndex = n - 1;
-    if (u >= lastIndex)
-        return t[n - 1] + (t[n - 1] - t[n - 2]) * (u - lastIndex);
-    const int i = static_cast<int> (u);
-    const double frac = u - i;
-    return t[i] + (t[i + 1] - t[i]) * frac;
-}
-
 void TriodeStage::prepare (const StageSpec& s, double sampleRate)
 {
     spec = s;
@@ -108,6 +94,12 @@ void TriodeStage::updateConstants()
     gridK = gridG * dt / spec.cCoupling;
     cathodeK = spec.cCathode > 0.0 ? dt / spec.cCathode : 0.0;
     invRk = 1.0 / spec.rCathode;
+    gridD = 1.0 + couplingK;
+    gridDD = gridD * gridD;
+    gridK25 = 2.5 * gridK;
+    gridK125 = 1.25 * gridK;
+    gridK04 = 0.4 * gridK;
+    gridKD = gridK + gridD;
 }
 
 void TriodeStage::setCathodeCapacitor (double c)
@@ -131,15 +123,14 @@ double TriodeStage::process (double x, double supply)
 
     // Backward-Euler step of the coupling capacitor with grid leak and grid current:
     // (1 + couplingK) l + gridK phi(l) = f, l = grid-to-cathode voltage + 0.3 V.
-    const double d = 1.0 + couplingK;
     double l;
     if (f <= 0.0)
-        l = f / d;
+        l = f / gridD;
     else
     {
-        l = (std::sqrt (d * d + 2.5 * gridK * f) - d) / (1.25 * gridK);
+        l = (std::sqrt (gridDD + gridK25 * f) - gridD) / gridK125;
         if (l >= 0.8)
-            l = (f + 0.4 * gridK) / (gridK + d);
+            l = (f + gridK04) / gridKD;
     }
     const double phi = l <= 0.0 ? 0.0 : (l < 0.8 ? l * l / 1.6 : l - 0.4);
     const double ig = phi * gridG;

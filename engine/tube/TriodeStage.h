@@ -28,7 +28,19 @@ struct CurrentTable
     std::vector<double> values;
 
     // Linear interpolation at fractional index u; beyond either end the end segment is extended.
-    double at (double u) const;
+    double at (double u) const
+    {
+        const double* t = values.data();
+        const int n = static_cast<int> (values.size());
+        if (! (u > 0.0)) // also a NaN index: no integer conversion
+            return t[0] + (t[1] - t[0]) * u;
+        const double lastIndex = n - 1;
+        if (u >= lastIndex)
+            return t[n - 1] + (t[n - 1] - t[n - 2]) * (u - lastIndex);
+        const int i = static_cast<int> (u);
+        const double frac = u - i;
+        return t[i] + (t[i + 1] - t[i]) * frac;
+    }
 };
 
 // One 12AX7 gain stage: coupling capacitor with grid leak and grid current, Miller low-pass,
@@ -48,7 +60,7 @@ public:
     // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at vk0).
     void reset();
 
-    // Recomputes couplingK, gridG, gridK, cathodeK and invRk from spec (after a change of
+    // Recomputes couplingK, gridG, gridK, cathodeK, invRk and the grid-solve constants from spec (after a change of
     // spec.cCathode); the table, the operating point and millerK stay.
     void updateConstants();
 
@@ -69,6 +81,14 @@ public:
     double cathodeK = 0.0;
     double invRk = 0.0;
     double millerK = 0.0;
+
+    // Constant parts of the grid solve, set with the constants above.
+    double gridD = 1.0;        // 1 + couplingK
+    double gridDD = 1.0;       // gridD squared
+    double gridK25 = 0.0;      // 2.5 gridK
+    double gridK125 = 0.0;     // 1.25 gridK
+    double gridK04 = 0.0;      // 0.4 gridK
+    double gridKD = 1.0;       // gridK + gridD
 
     double vCoupling = 0.0;
     double vk = 0.0;

@@ -1,0 +1,362 @@
+// Bit-exactness guard for the valve models, tone stack, rate-change filters and the
+// two amp circuits: fixed deterministic signals are rendered and the raw bits of every
+// output sample are hashed (FNV-1a 64). The expected hashes were recorded from the
+// reference implementation; any change that alters a single output bit fails here.
+// A deliberate change of the sound must record new hashes (print them with
+// KELM_PRINT_GOLDEN=1 in the environment).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "AmpTestSpecs.h"
+#include "HD15Circuit.h"
+#include "MT15Circuit.h"
+#include "Oversampling.h"
+#include "tube/HalfBand2x.h"
+#include "tube/PowerAmp.h"
+#include "tube/ToneStack.h"
+#include "tube/TriodeStage.h"
+
+using namespace kelm;
+
+namespace
+{
+
+struct Fnv
+{
+    uint64_t h = 14695981039346656037ull;
+
+    void add (double v)
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+        {
+            h ^= (bits >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+};
+
+// Decaying plucks of three partials, retriggered every quarter second, plus a little
+// noise from a fixed linear congruential generator; peak near `level`.
+class Pluck
+{
+public:
+    Pluck (double rate, double level) : rate_ (rate), level_ (level) {}
+
+    double next()
+    {
+        const double pi = 3.14159265358979323846;
+        const double t = n_ / rate_;
+        const int64_t period = static_cast<int64_t> (rate_ / 4.0);
+        const double tn = static_cast<double> (n_ % period) / rate_;
+        ++n_;
+        seed_ = seed_ * 6364136223846793005ull + 1442695040888963407ull;
+        const double noise = static_cast<double> (seed_ >> 11) / 9007199254740992.0 * 2.0 - 1.0;
+        const double tone = std::sin (2.0 * pi * 110.0 * t) + 0.5 * std::sin (2.0 * pi * 233.0 * t)
+                          + 0.3 * std::sin (2.0 * pi * 1370.0 * t);
+        return level_ * (0.55 * std::exp (-6.0 * tn) * tone + 0.04 * noise);
+    }
+
+private:
+    double rate_;
+    double level_;
+    int64_t n_ = 0;
+    uint64_t seed_ = 0x2545f4914f6cdd1dull;
+};
+
+// Runs `step` over `seconds` at each level in turn (the object keeps its state between
+// the levels; `between` runs before every level after the first) and hashes every output.
+uint64_t render (double rate, double seconds, std::vector<double> levels,
+                 const std::function<double (double)>& step,
+                 const std::function<void (size_t)>& between = {})
+{
+    Fnv f;
+    const int n = static_cast<int> (seconds * rate);
+    for (size_t k = 0; k < levels.size(); ++k)
+    {
+        if (k > 0 && between)
+            between (k);
+        Pluck p (rate, levels[k]);
+        for (int i = 0; i < n; ++i)
+            f.add (step (p.next()));
+    }
+    return f.h;
+}
+
+struct Case
+{
+    std::string name;
+    uint64_t expected;
+    std::function<uint64_t()> hash;
+};
+
+void check (const std::vector<Case>& cases)
+{
+    const bool print = std::getenv ("KELM_PRINT_GOLDEN") != nullptr;
+    for (const auto& c : cases)
+    {
+        const uint64_t h = c.hash();
+        if (print)
+            std::printf ("{ \"%s\", 0x%016llxull },\n", c.name.c_str(), static_cast<unsigned long long> (h));
+        EXPECT_EQ (h, c.expected) << c.name;
+    }
+}
+
+constexpr double kRate = test::kCircuitRate;   // eight times 48 kHz
+constexpr double kRate441 = 8.0 * 44100.0;
+
+// Power amp: EL84 (cathode bias) and 6L6 (fixed bias); pentode and triode mode; a switch
+// to and from the reduced supply; a quiet and a heavily overdriven level.
+uint64_t powerAmpHash (bool sixL6, bool triode, bool reduced, double rate)
+{
+    tube::PowerAmp amp;
+    amp.prepare (sixL6 ? test::sixL6Spec() : test::el84Spec(), rate);
+    amp.triodeMode = triode;
+    amp.presence = 0.4 * amp.spec.presenceMax;
+    return render (rate, 0.3, { 0.4, 40.0, 3.0 }, [&] (double x) { return amp.process (x); },
+                   [&] (size_t k) {
+                       if (reduced)
+                           amp.setReducedPower (k == 1);
+                       amp.presence = (k == 1 ? 0.9 : 0.1) * amp.spec.presenceMax;
+                   });
+}
+
+uint64_t triodeHash (bool bypassed, double supply, double rate)
+{
+    tube::StageSpec spec = test::firstStageSpec();
+    spec.cCathode = bypassed ? 4.7e-6 : 0.0;
+    tube::TriodeStage stage;
+    stage.prepare (spec, rate);
+    return render (rate, 0.25, { 0.3, 25.0 }, [&] (double x) { return stage.process (x, supply); },
+                   [&] (size_t) {
+                       if (bypassed)
+                           stage.setCathodeCapacitor (0.68e-6);
+                   });
+}
+
+// Host-rate chain as the engine runs it: four-times up-sampler, the circuit once per
+// sub-sample, decimator. Hashes the sub-samples and the host samples.
+template <typename Sub>
+uint64_t chainHash (double host, double seconds, std::vector<double> levels, Sub&& sub,
+                    const std::function<void (size_t)>& between)
+{
+    Upsampler up;
+    Decimator4x down;
+    Fnv f;
+    const int n = static_cast<int> (seconds * host);
+    for (size_t k = 0; k < levels.size(); ++k)
+    {
+        if (k > 0)
+            between (k);
+        Pluck p (host, levels[k]);
+        for (int i = 0; i < n; ++i)
+        {
+            double s[4];
+            up.process (p.next(), s);
+            for (double& v : s)
+            {
+                v = sub (v);
+                f.add (v);
+            }
+            f.add (down.process (s));
+        }
+    }
+    return f.h;
+}
+
+uint64_t hd15Hash (double host, double drive, bool triode)
+{
+    HD15Circuit::Controls c;
+    c.drive = drive;
+    c.triode = triode;
+    HD15Circuit amp;
+    amp.setControls (c);
+    amp.prepare (host);
+    amp.setControls (c);
+    return chainHash (host, 0.25, { 0.15, 2.5 }, [&] (double x) { return amp.process (x); },
+                      [&] (size_t) {
+                          c.presence = 8.0;
+                          c.bass = 3.0;
+                          c.level = 9.0;
+                          amp.setControls (c);
+                      });
+}
+
+enum Mt15Mode { clean, lead, leadOverdrive, halfPower };
+
+uint64_t mt15Hash (double host, Mt15Mode mode)
+{
+    MT15Circuit::Controls c;
+    c.channel = mode == clean ? 0 : 1;
+    c.overdrive = mode == leadOverdrive;
+    c.gain = 7.0;
+    MT15Circuit amp;
+    amp.setControls (c);
+    amp.prepare (host);
+    amp.setControls (c);
+    auto sub = [&] (double x) {
+        if (amp.factor == 2)
+            return amp.halfBand.process (x, [&amp] (double s) { return amp.tick (s); });
+        return amp.tick (x);
+    };
+    return chainHash (host, 0.25, { 0.15, 2.5 }, sub, [&] (size_t) {
+        c.presence = 8.0;
+        c.leadTreble = 3.0;
+        c.cleanBass = 7.0;
+        c.boost = mode == clean;
+        c.half = mode == halfPower;
+        amp.setControls (c);
+    });
+}
+
+} // namespace
+
+TEST (ModelGolden, PowerAmp)
+{
+    check ({
+        { "el84 pentode", 0x1ce37800047ea8d7ull, [] { return powerAmpHash (false, false, false, kRate); } },
+        { "el84 triode", 0xba8892c7e0b35b0dull, [] { return powerAmpHash (false, true, false, kRate); } },
+        { "el84 reduced", 0xa5176bed0e19db75ull, [] { return powerAmpHash (false, false, true, kRate); } },
+        { "6l6 pentode", 0x83c98d5b85c51c34ull, [] { return powerAmpHash (true, false, false, kRate); } },
+        { "6l6 triode", 0xfaffd0fc8ed2fb95ull, [] { return powerAmpHash (true, true, false, kRate); } },
+        { "6l6 reduced", 0x68af7124f36e93bfull, [] { return powerAmpHash (true, false, true, kRate); } },
+        { "el84 pentode 44.1", 0x28fa1a8957f8b6c0ull, [] { return powerAmpHash (false, false, false, kRate441); } },
+        { "6l6 triode 44.1", 0x615e9d3fddeec902ull, [] { return powerAmpHash (true, true, true, kRate441); } },
+    });
+}
+
+TEST (ModelGolden, TriodeStageAndToneStack)
+{
+    check ({
+        { "triode bypassed", 0x7b5817da8d35b190ull, [] { return triodeHash (true, 1.0, kRate); } },
+        { "triode unbypassed", 0xdb12fb3935a0b8abull, [] { return triodeHash (false, 0.93, kRate); } },
+        { "triode bypassed 44.1", 0xc7675fa95ee2326full, [] { return triodeHash (true, 0.97, kRate441); } },
+        { "tone stack", 0xe8bb0957e686d165ull, [] {
+              tube::TMBStack tone;
+              tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, kRate);
+              tone.set (0.6, 0.5, 0.5);
+              return render (kRate, 0.2, { 1.0, 30.0 }, [&] (double x) { return tone.process (x); },
+                             [&] (size_t) { tone.set (0.9, 0.1, 0.8); });
+          } },
+    });
+}
+
+TEST (ModelGolden, RateChangeFilters)
+{
+    check ({
+        { "up and down", 0x16808d46f39203a4ull, [] {
+              Upsampler up;
+              Decimator4x down;
+              Fnv f;
+              Pluck p (48000.0, 0.8);
+              for (int i = 0; i < 48000; ++i)
+              {
+                  double s[4];
+                  up.process (p.next(), s);
+                  for (double v : s)
+                      f.add (v);
+                  f.add (down.process (s));
+              }
+              return f.h;
+          } },
+        { "half band", 0x41d43ce865fb1c77ull, [] {
+              tube::HalfBand2x hb;
+              Fnv f;
+              Pluck p (192000.0, 0.8);
+              for (int i = 0; i < 192000; ++i)
+              {
+                  double a, b;
+                  hb.up (p.next(), a, b);
+                  f.add (a);
+                  f.add (b);
+                  f.add (hb.down (std::tanh (a), 0.5 * b));
+              }
+              return f.h;
+          } },
+    });
+}
+
+TEST (ModelGolden, HD15Circuit)
+{
+    check ({
+        { "hd15 48k drive 3", 0xcef5d4c26152b2a0ull, [] { return hd15Hash (48000.0, 3.0, false); } },
+        { "hd15 48k drive 10", 0xfbcedc384f1c3502ull, [] { return hd15Hash (48000.0, 10.0, false); } },
+        { "hd15 48k drive 3 triode", 0xaf11c86838e01774ull, [] { return hd15Hash (48000.0, 3.0, true); } },
+        { "hd15 48k drive 10 triode", 0x270750ed6953e2bdull, [] { return hd15Hash (48000.0, 10.0, true); } },
+        { "hd15 96k drive 3", 0x7b4c253ffc379df7ull, [] { return hd15Hash (96000.0, 3.0, false); } },
+        { "hd15 96k drive 10 triode", 0xe63aea6b34c88868ull, [] { return hd15Hash (96000.0, 10.0, true); } },
+    });
+}
+
+TEST (ModelGolden, MT15Circuit)
+{
+    check ({
+        { "mt15 48k clean", 0x1112a8f701534d51ull, [] { return mt15Hash (48000.0, clean); } },
+        { "mt15 48k lead", 0xd0a385ada6dfcf11ull, [] { return mt15Hash (48000.0, lead); } },
+        { "mt15 48k lead overdrive", 0x6ec0c83627871b03ull, [] { return mt15Hash (48000.0, leadOverdrive); } },
+        { "mt15 48k half power", 0xa75c6b99b7891dd3ull, [] { return mt15Hash (48000.0, halfPower); } },
+        { "mt15 96k clean", 0x79d492af85ea0889ull, [] { return mt15Hash (96000.0, clean); } },
+        { "mt15 96k lead overdrive", 0x91f88fb6e016bef0ull, [] { return mt15Hash (96000.0, leadOverdrive); } },
+        { "mt15 96k half power", 0x734a37465518e384ull, [] { return mt15Hash (96000.0, halfPower); } },
+    });
+}
+
+TEST (ModelGolden, RecoversIdenticallyAfterNonFiniteInput)
+{
+    // The reset paths of every model: a NaN and an absurd sample in the middle of the signal.
+    auto poisoned = [] (std::function<double (double)> step, double rate) {
+        int i = 0;
+        return render (rate, 0.1, { 2.0 }, [&] (double x) {
+            ++i;
+            if (i == 5000)
+                x = std::numeric_limits<double>::quiet_NaN();
+            if (i == 15000)
+                x = 1.0e200;
+            return step (x);
+        });
+    };
+    check ({
+        { "power amp el84", 0x86bd4203e94cc745ull, [&] {
+              tube::PowerAmp amp;
+              amp.prepare (test::el84Spec(), kRate);
+              return poisoned ([&] (double x) { return amp.process (x); }, kRate);
+          } },
+        { "power amp 6l6 triode", 0x0d656ead18e04917ull, [&] {
+              tube::PowerAmp amp;
+              amp.prepare (test::sixL6Spec(), kRate);
+              amp.triodeMode = true;
+              return poisoned ([&] (double x) { return amp.process (x); }, kRate);
+          } },
+        { "triode stage", 0x14bef2e9b376a96full, [&] {
+              tube::TriodeStage stage;
+              stage.prepare (test::firstStageSpec(), kRate);
+              return poisoned ([&] (double x) { return stage.process (x, 1.0); }, kRate);
+          } },
+        { "hd15", 0xa9a3a4da5e4a34fbull, [&] {
+              HD15Circuit amp;
+              amp.prepare (96000.0);
+              amp.setControls ({});
+              return poisoned ([&] (double x) { return amp.process (x); }, kRate);
+          } },
+        { "mt15 lead", 0xe272b8d956cbbb5aull, [&] {
+              MT15Circuit::Controls c;
+              c.channel = 1;
+              MT15Circuit amp;
+              amp.setControls (c);
+              amp.prepare (96000.0);
+              amp.setControls (c);
+              return poisoned ([&] (double x) { return amp.tick (x); }, kRate);
+          } },
+    });
+}
