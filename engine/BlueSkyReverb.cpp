@@ -1,5 +1,7 @@
 #include "BlueSkyReverb.h"
 
+#include "DelayLineRead.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,19 +22,7 @@ void BlueSky::DelayBuffer::clear() noexcept
 
 double BlueSky::DelayBuffer::read (double d) const noexcept
 {
-    const double maxD = static_cast<double> (size - 2);
-    if (! (d >= 0.0))
-        d = 0.0;
-    else if (d > maxD)
-        d = maxD;
-    double p = static_cast<double> (write) - 1.0 - d;
-    if (p < 0.0)
-        p += size;
-    if (p >= size)
-        p -= size;
-    const auto i = static_cast<int32_t> (p);
-    const int32_t j = i + 1 < size ? i + 1 : 0;
-    return data[static_cast<size_t> (i)] + (data[static_cast<size_t> (j)] - data[static_cast<size_t> (i)]) * (p - i);
+    return readDelayLine (data.data(), size, write, d);
 }
 
 void BlueSky::Allpass::prepare (double rate, double ms, double g)

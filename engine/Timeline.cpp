@@ -1,6 +1,7 @@
 #include "Timeline.h"
 
 #include "BiquadTdf2.h"
+#include "DelayLineRead.h"
 #include "NoteDivisions.h"
 
 #include <algorithm>
@@ -11,25 +12,6 @@ namespace kelm
 namespace
 {
 constexpr double kTwoPi = 6.28318530717958647692;
-
-// Linear-interpolated read at distance d behind the last written sample. The distance is
-// limited to the line (a NaN becomes 0) before it turns into an index.
-double readLine (const double* buf, int32_t size, int32_t write, double d) noexcept
-{
-    const double maxD = static_cast<double> (size - 2);
-    if (! (d >= 0.0))
-        d = 0.0;
-    else if (d > maxD)
-        d = maxD;
-    double p = static_cast<double> (write) - 1.0 - d;
-    if (p < 0.0)
-        p += size;
-    if (p >= size)
-        p -= size;
-    const auto i = static_cast<int32_t> (p);
-    const int32_t j = i + 1 < size ? i + 1 : 0;
-    return buf[i] + (buf[j] - buf[i]) * (p - i);
-}
 
 double finiteOrZero (double v) noexcept { return std::isfinite (v) ? v : 0.0; }
 } // namespace
@@ -89,8 +71,8 @@ std::pair<double, double> Timeline::process (double a, double b) noexcept
         phase -= 1.0;
     const double m = modDepth * (0.5 + 0.5 * std::sin (kTwoPi * phase));
 
-    const double u = readLine (bufL.data(), sizeL, writeL, delay + m);
-    const double v = readLine (bufR.data(), sizeR, writeR, (pingPong ? delay : delay * kRightSpread) + m);
+    const double u = readDelayLine (bufL.data(), sizeL, writeL, delay + m);
+    const double v = readDelayLine (bufR.data(), sizeR, writeR, (pingPong ? delay : delay * kRightSpread) + m);
 
     lp1L += lp1KL * (u - lp1L);
     lp2L += lp2KL * (lp1L - lp2L);
