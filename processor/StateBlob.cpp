@@ -21,10 +21,12 @@ constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" read as little endian
 constexpr int maxNestingDepth = 32;
 
 // Screens the text before the parser sees it: refuses document type declarations (their
-// entity definitions can expand or recurse without bound) and nesting deeper than
-// maxNestingDepth. Comments, processing instructions and quoted attribute values are skipped
-// roughly; a miscount can only refuse a text that no save of ours writes.
-bool structureIsSafe (const std::string& text)
+// entity definitions can expand or recurse without bound), nesting deeper than
+// maxNestingDepth, and a text that ends inside a tag or before its elements are closed (the
+// parser would accept a cut-off start tag as a complete element). Comments, processing
+// instructions and quoted attribute values are skipped roughly; a miscount can only refuse a
+// text that no save of ours writes.
+bool structureIsSound (const std::string& text)
 {
     const auto n = text.size();
     int depth = 0;
@@ -82,10 +84,13 @@ bool structureIsSafe (const std::string& text)
             }
         }
 
+        if (j == n)
+            return false;
+
         i = j;
     }
 
-    return true;
+    return depth == 0;
 }
 
 double finiteOr (const juce::var& value, double fallback)
@@ -139,7 +144,7 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
     if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size())))
         return {};
 
-    if (! structureIsSafe (text))
+    if (! structureIsSound (text))
         return {};
 
     const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())));

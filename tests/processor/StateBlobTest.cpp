@@ -120,6 +120,8 @@ TEST (StateBlob, RefusesMalformedBlobs)
         { "negative length", negativeLength },
         { "not xml", blobFromText ("KelmMarquett program=1") },
         { "other root tag", blobFromText ("<OtherPlugin program=\"1\"/>") },
+        { "cut-off start tag", blobFromText ("<?xml version=\"1.0\"?> <KelmMarquett program=\"1\"") },
+        { "cut-off children", blobFromText ("<KelmMarquett program=\"1\"><PARAM id=\"a\" value=\"1\"/>") },
         { "invalid utf-8", blobFromBytes ("<KelmMarquett a=\"\xff\xfe\"/>") },
         { "entity bomb", blobFromText (entityBomb) },
         { "deep nesting", blobFromBytes (deep) },
