@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -192,8 +193,9 @@ StateProperties readStateProperties (const juce::ValueTree& state, int numProgra
 }
 
 void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& ids,
-                              const std::function<float (const juce::String&)>& defaultOf)
+                              const std::function<double (const juce::String& id, double value)>& legalValue)
 {
+    constexpr auto missing = std::numeric_limits<double>::quiet_NaN();
     std::set<juce::String> seen;
 
     for (auto child : state)
@@ -209,9 +211,7 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& i
         seen.insert (id);
 
         const auto value = child.getProperty (stateIds::value);
-
-        if (value.isVoid() || ! std::isfinite (static_cast<double> (value)))
-            child.setProperty (stateIds::value, static_cast<double> (defaultOf (id)), nullptr);
+        child.setProperty (stateIds::value, legalValue (id, value.isVoid() ? missing : static_cast<double> (value)), nullptr);
     }
 
     for (const auto& id : ids)
@@ -221,7 +221,7 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& i
 
         juce::ValueTree child (stateIds::param);
         child.setProperty (stateIds::id, id, nullptr);
-        child.setProperty (stateIds::value, static_cast<double> (defaultOf (id)), nullptr);
+        child.setProperty (stateIds::value, legalValue (id, missing), nullptr);
         state.appendChild (child, nullptr);
     }
 }

@@ -45,11 +45,13 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
 // 410/1100 with height 260) replaced by the default size.
 StateProperties readStateProperties (const juce::ValueTree& state, int numPrograms);
 
-// Gives every parameter a usable value in a restored tree: a "PARAM" child whose value is
-// missing or not finite takes the parameter's default, and a parameter the tree does not name
-// gets a child holding its default, so nothing of the previous project survives a restore.
-// ids lists the parameters and defaultOf gives each one's plain default value.
+// Makes every parameter value of a restored tree one the parameter can hold, so that the tree
+// says exactly what the parameters are set to. legalValue (id, value) maps a saved plain value
+// to the parameter's own (in range, on its steps) and a non-finite one to its default. A
+// "PARAM" child whose value is missing is given the default too, and so is a parameter the
+// tree does not name (a child is added), so nothing of the previous project survives a
+// restore. ids lists the parameters; children naming others are left alone.
 void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& ids,
-                              const std::function<float (const juce::String&)>& defaultOf);
+                              const std::function<double (const juce::String& id, double value)>& legalValue);
 
 } // namespace kelm

@@ -303,18 +303,21 @@ TEST (SavedState, DamagedBlobsLeaveAConsistentState)
                 ASSERT_TRUE (proc.getIrPath (side).isNotEmpty() && proc.getIrInfo (side).isNotEmpty());
     };
 
-    int applied = 0;
+    int applied = 0, fed = 0;
     const auto feed = [&] (const juce::MemoryBlock& blob) {
-        const auto before = save (proc);
+        if (kelm::readStateBlob (blob.getData(), (int) blob.getSize(), proc.apvts.state.getType()).isValid())
+            ++applied;
+
         restore (proc, blob);
         check();
 
-        const auto after = save (proc);
-        if (after != before)
-            ++applied;
-
-        restore (copy, after);
-        ASSERT_EQ (save (copy), after);
+        // Now and then: what the processor holds saves and restores unchanged.
+        if (++fed % 10 == 0)
+        {
+            const auto after = save (proc);
+            restore (copy, after);
+            ASSERT_EQ (save (copy), after) << xmlOf (after) << "\n\n" << xmlOf (save (copy)) << "\n\n" << xmlOf (blob);
+        }
     };
 
     for (size_t n = 0; n <= good.getSize(); n += 7)

@@ -201,22 +201,25 @@ TEST (StateBlob, PropertiesFallBackAndAreMadeSafe)
     }
 }
 
-TEST (StateBlob, ParameterValuesAreFiniteAndComplete)
+TEST (StateBlob, ParameterValuesAreLegalAndComplete)
 {
     const juce::StringArray ids { "hdDrive", "gate", "hdMic", "tlTime" };
-    const auto defaultOf = [] (const juce::String& id) {
-        return id == "gate" ? -90.0f : id == "tlTime" ? 380.0f : id == "hdMic" ? 0.0f : 3.0f;
+    // Defaults for non-finite values, whole steps for the rest.
+    const auto legalValue = [] (const juce::String& id, double v) {
+        if (! std::isfinite (v))
+            return id == "gate" ? -90.0 : id == "tlTime" ? 380.0 : id == "hdMic" ? 0.0 : 3.0;
+        return std::round (v);
     };
 
     auto tree = read (blobFromText ("<KelmMarquett>"
                                     "<PARAM id=\"hdDrive\" value=\"nan\"/>"
                                     "<PARAM id=\"gate\" value=\"-1e999\"/>"
-                                    "<PARAM id=\"hdMic\" value=\"2\"/>"
+                                    "<PARAM id=\"hdMic\" value=\"2.4\"/>"
                                     "<PARAM id=\"unknown\" value=\"inf\"/>"
                                     "<OTHER id=\"tlTime\" value=\"5\"/>"
                                     "</KelmMarquett>"));
     ASSERT_TRUE (tree.isValid());
-    sanitiseParameterValues (tree, ids, defaultOf);
+    sanitiseParameterValues (tree, ids, legalValue);
 
     std::map<juce::String, juce::var> values;
     for (const auto& child : tree)
