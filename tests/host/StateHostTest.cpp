@@ -1,5 +1,6 @@
 // Saved state through the built plug-ins: a project saved by the host comes back in a fresh
-// instance with the same parameters, impulse responses and sound, in either build.
+// instance with the same parameters, impulse responses and sound, in either build, and moves
+// between the builds.
 
 #include "HostHarness.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <unistd.h>
 
 using namespace kelm::host;
 
@@ -139,7 +141,9 @@ std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin
 
 struct Project
 {
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelm-host-ir", "", false);
+    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("kelm-host-ir-" + juce::String ((int) ::getpid()) + "-"
+                                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     juce::File hdFile = dir.getChildFile ("hd cab.wav");
     juce::File mtFile = dir.getChildFile ("mt cab.aiff");
 
@@ -304,7 +308,18 @@ TEST (StateHostAcrossBuilds, ProjectMovesBetweenTheBuilds)
             auto other = load ({ to, format }, 48000.0, 512, error);
             ASSERT_NE (other, nullptr) << error;
             prepareStereo (*other, 48000.0, 512);
-            other->setStateInformation (saved.getData(), (int) saved.getSize());
+
+            // A VST3 host hands the stored component state to whichever plug-in it opens. An
+            // LV2 state names the plug-in it belongs to, so there the plug-in's own blob is
+            // moved into a state of the other build.
+            auto state = saved;
+            if (format == Format::lv2)
+            {
+                const auto xml = pluginXml (saved, format);
+                state = editHostState (save (*other), format, [&xml] (juce::String) { return xml; });
+            }
+
+            other->setStateInformation (state.getData(), (int) state.getSize());
             render (*other);
 
             EXPECT_EQ (parameterValues (*other), parameterValues (*original));

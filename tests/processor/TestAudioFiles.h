@@ -6,17 +6,20 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace kelm::testfiles
 {
 
-// A fresh folder below the system temp folder, deleted with the object.
+// A fresh folder below the system temp folder, deleted with the object. Its name is unique
+// across processes, since the test runner starts several at once.
 struct TempFolder
 {
     TempFolder()
         : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kelm-test", "", false))
+                   .getChildFile ("kelm-test-" + juce::String ((int) ::getpid()) + "-"
+                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
         dir.createDirectory();
     }
