@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace kelm::testfiles;
@@ -239,6 +240,14 @@ TEST (SavedState, RestoreEdgeCases)
     EXPECT_EQ (proc.getCurrentProgram(), 0);
     EXPECT_EQ (proc.uiScale.load(), 0.3727f);
     EXPECT_EQ (proc.uiHeight.load(), 261);
+
+    // A path in the user's home folder is loaded from there.
+    const juce::String home = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", tmp.dir.getFullPathName().toRawUTF8(), 1);
+    restore (proc, blobOf ("<KelmMarquett hdIrPath=\"~/cab.wav\"/>"));
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    EXPECT_TRUE (proc.irLoaded[0].load());
+    EXPECT_EQ (proc.getIrPath (0), cab.getFullPathName());
 }
 
 // A project whose response file has gone: the side shows no response, the previous project's
