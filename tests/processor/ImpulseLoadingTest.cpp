@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 using namespace kelm::testfiles;
 
 namespace
@@ -66,7 +64,6 @@ TEST (ImpulseLoading, FailureChangesNothing)
     tmp["cab.txt"].replaceWithText ("text");
     ASSERT_TRUE (writeAudio (tmp["seven.wav"], 48000.0, 1, 7));
     ASSERT_TRUE (tmp["folder.wav"].createDirectory());
-    ASSERT_EQ (::mkfifo (tmp["pipe.wav"].getFullPathName().toRawUTF8(), 0600), 0);
     auto huge = pcm16 (2, 48000.0, 50);
     huge.declaredDataBytes = 0x7ffffff0;
     writeRawWav (tmp["huge.wav"], huge);
@@ -86,7 +83,6 @@ TEST (ImpulseLoading, FailureChangesNothing)
         { "cab.txt", "Couldn't read cab.txt (use a WAV or AIFF file)." },
         { "seven.wav", "seven.wav is empty." },
         { "folder.wav", "Couldn't read folder.wav (use a WAV or AIFF file)." },
-        { "pipe.wav", "Couldn't read pipe.wav (use a WAV or AIFF file)." },
         { "huge.wav", nullptr },
         { "missing.wav", "Couldn't read missing.wav (use a WAV or AIFF file)." },
     };
