@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds Release and runs the whole test suite (engine, processor
-# and host tests), then the engine tests again under AddressSanitizer and UBSan.
+# and host tests), then the engine tests again under AddressSanitizer and UBSan, and the
+# impulse-response race test under ThreadSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -15,11 +16,12 @@ fi
 # Runs ctest on a build folder under a virtual display when there is no display.
 run_ctest() {
     local dir=$1 log=$2
+    shift 2
     local wrap=()
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
         wrap=(xvfb-run -a)
     fi
-    "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" 2>&1 | tee "$log"
+    "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" "$@" 2>&1 | tee "$log"
     return "${PIPESTATUS[0]}"
 }
 
@@ -51,11 +53,19 @@ cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize --parallel "$jobs" || exit 1
 run_ctest build-sanitize "$logs/sanitize.log" || status=1
 
+echo "== Impulse-response race test under ThreadSanitizer"
+cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELM_TSAN=ON -DKELM_BUILD_BENCH=OFF || exit 1
+cmake --build build-tsan --target kelm_race_tests --parallel "$jobs" || exit 1
+run_ctest build-tsan "$logs/tsan.log" -L race || status=1
+
 read -r rel_passed rel_failed < <(counts "$logs/release.log")
 read -r san_passed san_failed < <(counts "$logs/sanitize.log")
+read -r tsan_passed tsan_failed < <(counts "$logs/tsan.log")
 echo
 echo "Release:   $(grep -E 'tests passed, ' "$logs/release.log" | tail -1)"
 echo "Sanitized: $(grep -E 'tests passed, |No tests were found' "$logs/sanitize.log" | tail -1)"
-echo "tests: $((rel_passed + san_passed)) passed, $((rel_failed + san_failed)) failed"
+echo "TSan:      $(grep -E 'tests passed, |No tests were found' "$logs/tsan.log" | tail -1)"
+echo "tests: $((rel_passed + san_passed + tsan_passed)) passed, $((rel_failed + san_failed + tsan_failed)) failed"
 rm -rf "$logs"
 exit $status

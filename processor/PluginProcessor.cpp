@@ -1,6 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "BuildVariant.h"
+#include "FactoryPresets.h"
+#include "ImpulseResponseReader.h"
+#include "StateBlob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +30,10 @@ void KelmMarquettProcessor::prepareToPlay (double sampleRate, int)
     engine.prepare (sampleRate);
     setLatencySamples (engine.getLatencySamples());
 
+    // The convolution engines must not be prepared while a block runs through them; hosts
+    // normally guarantee that, the lock makes sure of it.
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) kelm::KelmAmpEngine::kMaxChunk, 1 };
+    const juce::ScopedLock lock (getCallbackLock());
     for (auto& conv : irConvolution)
     {
         conv.prepare (spec);
@@ -143,41 +149,191 @@ juce::AudioProcessorEditor* KelmMarquettProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-// Programs and saved state: a single default program and the plain parameter state until
-// the factory programs and the full state format are in place.
 int KelmMarquettProcessor::getNumPrograms()
 {
-    return 1;
+    return static_cast<int> (kelm::factoryPresets().size());
 }
 
 int KelmMarquettProcessor::getCurrentProgram()
 {
-    return currentProgram;
+    return currentProgram.load();
 }
 
 void KelmMarquettProcessor::setCurrentProgram (int index)
 {
-    currentProgram = juce::jlimit (0, getNumPrograms() - 1, index);
+    const auto& presets = kelm::factoryPresets();
+
+    if (static_cast<unsigned> (index) >= presets.size())
+        return;
+
+    currentProgram = index;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    for (const auto& [id, value] : presets[static_cast<size_t> (index)].values)
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 const juce::String KelmMarquettProcessor::getProgramName (int index)
 {
-    return index == 0 ? "Default" : juce::String();
+    const auto& presets = kelm::factoryPresets();
+
+    if (static_cast<unsigned> (index) >= presets.size())
+        return {};
+
+    return juce::String::fromUTF8 (presets[static_cast<size_t> (index)].name);
 }
 
 void KelmMarquettProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
+juce::String KelmMarquettProcessor::getIrPath (int side) const
+{
+    if (side != 0 && side != 1)
+        return {};
+
+    const juce::ScopedLock lock (irTextLock);
+    return irPath[side];
+}
+
+juce::String KelmMarquettProcessor::getIrInfo (int side) const
+{
+    if (side != 0 && side != 1)
+        return {};
+
+    const juce::ScopedLock lock (irTextLock);
+    return irInfo[side];
+}
+
+void KelmMarquettProcessor::setIrText (int side, const juce::String& path, const juce::String& info)
+{
+    const juce::ScopedLock lock (irTextLock);
+    irPath[side] = path;
+    irInfo[side] = info;
+}
+
+bool KelmMarquettProcessor::loadImpulse (int side, const juce::File& file, juce::String& error)
+{
+    return loadImpulseFile (side, file, error, true);
+}
+
+bool KelmMarquettProcessor::loadImpulseFile (int side, const juce::File& file, juce::String& error, bool switchOn)
+{
+    if (side != 0 && side != 1)
+        return false;
+
+    {
+        const juce::ScopedLock loading (irLoadLock);
+
+        // The file is read without holding the callback lock: the audio thread never waits
+        // for a disk.
+        kelm::ImpulseResponse response;
+
+        if (! kelm::readImpulseResponse (file, response, error))
+            return false;
+
+        // Posting to the convolution engine's queue is quick, but must not overlap its
+        // processing; the engine's background loader then builds the new response.
+        {
+            const juce::ScopedLock audio (getCallbackLock());
+            irConvolution[side].loadImpulseResponse (std::move (response.mono), response.sampleRate,
+                                                     juce::dsp::Convolution::Stereo::no,
+                                                     juce::dsp::Convolution::Trim::yes,
+                                                     juce::dsp::Convolution::Normalise::yes);
+        }
+
+        setIrText (side, file.getFullPathName(), response.description);
+        irLoaded[side] = true;
+    }
+
+    if (switchOn)
+        if (auto* parameter = apvts.getParameter (side == 0 ? "hdIr" : "mtIr"))
+            parameter->setValueNotifyingHost (1.0f);
+
+    return true;
+}
+
+void KelmMarquettProcessor::clearImpulse (int side)
+{
+    if (side != 0 && side != 1)
+        return;
+
+    const juce::ScopedLock loading (irLoadLock);
+    irLoaded[side] = false;
+    setIrText (side, {}, {});
+}
+
 void KelmMarquettProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    kelm::StateProperties properties;
+    properties.program = currentProgram.load();
+    properties.uiScale = uiScale.load();
+    properties.uiHeight = uiHeight.load();
+
+    for (int side = 0; side < 2; ++side)
+        properties.irPath[side] = getIrPath (side);
+
+    kelm::writeStateBlob (apvts.copyState(), properties, destData);
 }
 
 void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto state = kelm::readStateBlob (data, sizeInBytes, apvts.state.getType());
+
+    if (! state.isValid())
+        return;
+
+    juce::StringArray ids;
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.add (ranged->paramID);
+
+    // Each saved value as the parameter will hold it (in range, on its steps), non-finite ones
+    // as the default: the restored tree then says exactly what the parameters are set to.
+    kelm::sanitiseParameterValues (state, ids, [this] (const juce::String& id, double value) {
+        auto* parameter = apvts.getParameter (id);
+        const auto normalised = std::isfinite (value)
+                                  ? parameter->convertTo0to1 (static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, value)))
+                                  : parameter->getDefaultValue();
+        return static_cast<double> (parameter->convertFrom0to1 (normalised));
+    });
+
+    const auto properties = kelm::readStateProperties (state, getNumPrograms());
+
+    const juce::ScopedLock loading (irLoadLock);
+
+    currentProgram = properties.program;
+    uiScale = properties.uiScale;
+    uiHeight = properties.uiHeight;
+
+    // The previous project's responses stop here; each side is loaded again below if its file
+    // can be read.
+    irLoaded[0] = false;
+    irLoaded[1] = false;
+
+    apvts.replaceState (state);
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto& path = properties.irPath[side];
+
+        if (path.startsWithChar ('/') || path.startsWithChar ('~'))
+        {
+            // The switch keeps the value the project saved. A file that cannot be read leaves
+            // the side without a response but keeps its path, so that saving the project again
+            // does not lose it.
+            juce::String error;
+
+            if (! loadImpulseFile (side, juce::File (path), error, false))
+                setIrText (side, path, {});
+        }
+        else
+        {
+            setIrText (side, {}, {});
+        }
+    }
 }

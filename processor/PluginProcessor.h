@@ -8,8 +8,9 @@
 
 #include <atomic>
 
-// The host-facing audio processor of both deliverables. Members are public: the editor reads
-// the parameter state, meters and impulse-response state directly.
+// The host-facing audio processor of both deliverables. The editor reads the parameter state,
+// meters and impulse-response flags directly; the impulse-response paths and descriptions,
+// which other threads may write, only as copies through getIrPath and getIrInfo.
 class KelmMarquettProcessor : public juce::AudioProcessor
 {
 public:
@@ -53,6 +54,20 @@ public:
     // flagged sides' blocks in place.
     virtual void irHook (double* hdBlock, double* mtBlock, int n);
 
+    // Reads an impulse-response file and hands it to the side's convolution engine (side 0 the
+    // HD15, 1 the MT15), then records its path and description and switches the side's
+    // response on. On failure returns false with a message naming the file and changes nothing.
+    bool loadImpulse (int side, const juce::File& file, juce::String& error);
+
+    // The editor's remove button: the side no longer uses its response; the switch and the
+    // convolution engine keep their state.
+    void clearImpulse (int side);
+
+    // Copies of a side's impulse-response path and description. Loading, restoring and saving
+    // may run on other threads than the editor, so the strings are only reached under a lock.
+    juce::String getIrPath (int side) const;
+    juce::String getIrInfo (int side) const;
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<float> meterHd { 0.0f };
@@ -63,18 +78,25 @@ public:
 
     kelm::KelmAmpEngine engine;
 
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 };
 
     juce::dsp::Convolution irConvolution[2] {
         juce::dsp::Convolution { juce::dsp::Convolution::NonUniform { 256 } },
         juce::dsp::Convolution { juce::dsp::Convolution::NonUniform { 256 } }
     };
     std::atomic<bool> irLoaded[2] { { false }, { false } };
-    juce::String irPath[2];
-    juce::String irInfo[2];
     float irScratch[kelm::KelmAmpEngine::kMaxChunk] = {};
 
 private:
+    // Reads and hands over a response; switchOn also sets the side's switch parameter.
+    bool loadImpulseFile (int side, const juce::File& file, juce::String& error, bool switchOn);
+    void setIrText (int side, const juce::String& path, const juce::String& info);
+
+    juce::String irPath[2];
+    juce::String irInfo[2];
+    mutable juce::CriticalSection irTextLock; // guards irPath and irInfo
+    juce::CriticalSection irLoadLock;         // one load, removal or restore at a time
+
     template <typename T>
     void processImpl (juce::AudioBuffer<T>& buffer);
 

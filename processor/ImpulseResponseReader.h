@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace kelm
+{
+
+// An impulse response read from a file, ready for a convolution engine: at most two seconds
+// of the file's start, its channels averaged to one.
+struct ImpulseResponse
+{
+    juce::AudioBuffer<float> mono;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::String description;
+};
+
+// Limits on what a file's header may claim before anything is allocated for it.
+namespace impulseLimits
+{
+    constexpr double minSampleRate = 1000.0;
+    constexpr double maxSampleRate = 768000.0;
+    constexpr int maxChannels = 64;
+    constexpr double maxSeconds = 2.0;
+    constexpr juce::int64 minSamples = 8;
+}
+
+// Reads an impulse-response file. Only regular files are opened (a FIFO or device would
+// block or never end); the header's rate, channel count and length are checked against sane
+// ranges and against the file's real size before any audio is read, and at most two seconds
+// are read, in small blocks. On failure returns false, sets error to a message naming the
+// file and leaves out untouched.
+bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::String& error);
+
+// "2000 ms, 48.0 kHz" plus ", stereo summed to mono" for two or more channels.
+juce::String describeImpulseResponse (juce::int64 numSamples, double sampleRate, int numChannels);
+
+} // namespace kelm

@@ -1,0 +1,229 @@
+#include "StateBlob.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+
+namespace kelm
+{
+
+namespace
+{
+
+constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" read as little endian
+
+// A saved state is two levels deep (the root and its "PARAM" children); anything far deeper
+// is not ours, and the XML parser recurses once per level.
+constexpr int maxNestingDepth = 32;
+
+// Screens the text before the parser sees it: refuses document type declarations (their
+// entity definitions can expand or recurse without bound), nesting deeper than
+// maxNestingDepth, and a text that ends inside a tag or before its elements are closed (the
+// parser would accept a cut-off start tag as a complete element). Comments, processing
+// instructions and quoted attribute values are skipped roughly; a miscount can only refuse a
+// text that no save of ours writes.
+bool structureIsSound (const std::string& text)
+{
+    const auto n = text.size();
+    int depth = 0;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const char next = i + 1 < n ? text[i + 1] : '\0';
+
+        if (next == '!')
+        {
+            if (juce::String (text.substr (i, 9)).equalsIgnoreCase ("<!DOCTYPE"))
+                return false;
+
+            continue;
+        }
+
+        if (next == '?')
+            continue;
+
+        if (next == '/')
+        {
+            --depth;
+            continue;
+        }
+
+        if (++depth > maxNestingDepth)
+            return false;
+
+        // Find the end of the tag, outside quoted attribute values, to see whether it closes
+        // itself.
+        char quote = 0;
+        size_t j = i + 1;
+
+        for (; j < n; ++j)
+        {
+            const char c = text[j];
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                if (text[j - 1] == '/')
+                    --depth;
+                break;
+            }
+        }
+
+        if (j == n)
+            return false;
+
+        i = j;
+    }
+
+    return depth == 0;
+}
+
+double finiteOr (const juce::var& value, double fallback)
+{
+    if (value.isVoid())
+        return fallback;
+
+    const auto d = static_cast<double> (value);
+    return std::isfinite (d) ? d : fallback;
+}
+
+} // namespace
+
+void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest)
+{
+    auto state = parameterState.createCopy();
+    state.setProperty (stateIds::program, properties.program, nullptr);
+    state.setProperty (stateIds::uiScale, static_cast<double> (properties.uiScale), nullptr);
+    state.setProperty (stateIds::uiHeight, properties.uiHeight, nullptr);
+    state.setProperty (stateIds::hdIrPath, properties.irPath[0], nullptr);
+    state.setProperty (stateIds::mtIrPath, properties.irPath[1], nullptr);
+
+    dest.reset();
+
+    if (auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+}
+
+juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != blobMagic)
+        return {};
+
+    const auto storedLength = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (storedLength <= 0)
+        return {};
+
+    // The text ends at the stored length, the blob's end or the first zero byte, whichever
+    // comes first. It is copied so that everything after this point reads a terminated string.
+    const auto available = static_cast<size_t> (std::min (storedLength, sizeInBytes - 8));
+    const auto* textStart = bytes + 8;
+    const auto* zero = static_cast<const char*> (std::memchr (textStart, 0, available));
+    const std::string text (textStart, zero != nullptr ? static_cast<size_t> (zero - textStart) : available);
+
+    if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size())))
+        return {};
+
+    if (! structureIsSound (text))
+        return {};
+
+    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size())));
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return {};
+
+    const auto parsed = juce::ValueTree::fromXml (*xml);
+
+    if (! parsed.isValid())
+        return {};
+
+    juce::ValueTree state (stateType);
+    state.copyPropertiesAndChildrenFrom (parsed, nullptr);
+    return state;
+}
+
+StateProperties readStateProperties (const juce::ValueTree& state, int numPrograms)
+{
+    StateProperties p;
+
+    const auto program = finiteOr (state.getProperty (stateIds::program), 0.0);
+    p.program = static_cast<int> (juce::jlimit (0.0, static_cast<double> (std::max (0, numPrograms - 1)), program));
+
+    // The editor clamps the scale to its own range; this only keeps the value a usable float.
+    const auto scale = finiteOr (state.getProperty (stateIds::uiScale), 0.8);
+    p.uiScale = static_cast<float> (juce::jlimit (-1.0e6, 1.0e6, scale));
+
+    // Heights below 1 mean "derived from the scale" and the editor caps large ones, so limiting
+    // the range changes nothing it shows; it keeps the conversion to int defined.
+    const auto height = finiteOr (state.getProperty (stateIds::uiHeight), 0.0);
+    p.uiHeight = static_cast<int> (juce::jlimit (0.0, 1.0e6, height));
+
+    // A state saved with the editor at its minimum size (420 by 260 pixels) opens at the
+    // default size instead.
+    if (std::abs (p.uiScale - 0.37272727f) < 0.002f && p.uiHeight == 260)
+    {
+        p.uiScale = 0.8f;
+        p.uiHeight = 0;
+    }
+
+    p.irPath[0] = state.getProperty (stateIds::hdIrPath).toString();
+    p.irPath[1] = state.getProperty (stateIds::mtIrPath).toString();
+    return p;
+}
+
+void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& ids,
+                              const std::function<double (const juce::String& id, double value)>& legalValue)
+{
+    constexpr auto missing = std::numeric_limits<double>::quiet_NaN();
+    std::set<juce::String> seen;
+
+    for (auto child : state)
+    {
+        if (! child.hasType (stateIds::param))
+            continue;
+
+        const auto id = child.getProperty (stateIds::id).toString();
+
+        if (! ids.contains (id))
+            continue;
+
+        seen.insert (id);
+
+        const auto value = child.getProperty (stateIds::value);
+        child.setProperty (stateIds::value, legalValue (id, value.isVoid() ? missing : static_cast<double> (value)), nullptr);
+    }
+
+    for (const auto& id : ids)
+    {
+        if (seen.count (id) != 0)
+            continue;
+
+        juce::ValueTree child (stateIds::param);
+        child.setProperty (stateIds::id, id, nullptr);
+        child.setProperty (stateIds::value, legalValue (id, missing), nullptr);
+        state.appendChild (child, nullptr);
+    }
+}
+
+} // namespace kelm

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+namespace kelm
+{
+
+// The processor's own values kept in the saved state beside the parameters.
+struct StateProperties
+{
+    int program = 0;
+    float uiScale = 0.8f;
+    int uiHeight = 0;
+    juce::String irPath[2];
+};
+
+namespace stateIds
+{
+    const juce::Identifier program { "program" };
+    const juce::Identifier uiScale { "uiScale" };
+    const juce::Identifier uiHeight { "uiHeight" };
+    const juce::Identifier hdIrPath { "hdIrPath" };
+    const juce::Identifier mtIrPath { "mtIrPath" };
+    const juce::Identifier param { "PARAM" };
+    const juce::Identifier id { "id" };
+    const juce::Identifier value { "value" };
+}
+
+// Sets the properties on a copy of the state tree (in the order program, uiScale, uiHeight, hdIrPath,
+// mtIrPath) and writes it as an XML blob: "VC2!", the text's byte length as 32-bit little
+// endian, the one-line XML text and a zero byte.
+void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest);
+
+// Parses a blob. Returns an invalid tree when the blob is too short, lacks the magic, has a
+// non-positive length, is not valid UTF-8, holds a document type declaration or nesting deeper
+// than any saved state, ends before its elements are complete, does not parse, or has a root
+// tag other than stateType (letter case aside). The returned tree always has exactly the type stateType, so a tag matched without
+// regard to case never reaches later saves.
+juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
+
+// Reads the properties of a restored tree, with defaults for missing ones: program clamped to
+// 0..numPrograms-1, a non-finite scale replaced by 0.8, and the editor's minimum size (scale
+// 410/1100 with height 260) replaced by the default size.
+StateProperties readStateProperties (const juce::ValueTree& state, int numPrograms);
+
+// Makes every parameter value of a restored tree one the parameter can hold, so that the tree
+// says exactly what the parameters are set to. legalValue (id, value) maps a saved plain value
+// to the parameter's own (in range, on its steps) and a non-finite one to its default. A
+// "PARAM" child whose value is missing is given the default too, and so is a parameter the
+// tree does not name (a child is added), so nothing of the previous project survives a
+// restore. ids lists the parameters; children naming others are left alone.
+void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& ids,
+                              const std::function<double (const juce::String& id, double value)>& legalValue);
+
+} // namespace kelm

@@ -1,0 +1,165 @@
+#include "PluginProcessor.h"
+#include "TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelm::testfiles;
+
+namespace
+{
+
+// What the processor shows of one side.
+struct SideView
+{
+    bool loaded;
+    juce::String path, info;
+    float switchValue;
+
+    bool operator== (const SideView& o) const
+    {
+        return loaded == o.loaded && path == o.path && info == o.info && switchValue == o.switchValue;
+    }
+};
+
+SideView viewOf (KelmMarquettProcessor& proc, int side)
+{
+    return { proc.irLoaded[side].load(), proc.getIrPath (side), proc.getIrInfo (side),
+             proc.apvts.getRawParameterValue (side == 0 ? "hdIr" : "mtIr")->load() };
+}
+
+} // namespace
+
+TEST (ImpulseLoading, LoadSetsPathDescriptionFlagAndSwitch)
+{
+    TempFolder tmp;
+    const auto file = tmp["room mic.wav"];
+    ASSERT_TRUE (writeAudio (file, 48000.0, 2, 5 * 48000));
+
+    KelmMarquettProcessor proc;
+    proc.prepareToPlay (48000.0, 512);
+    proc.apvts.getParameter ("mtIr")->setValueNotifyingHost (0.0f);
+    const auto before = viewOf (proc, 0);
+
+    juce::String error = "unchanged";
+    ASSERT_TRUE (proc.loadImpulse (1, file, error));
+    EXPECT_EQ (error, "unchanged");
+
+    const auto side = viewOf (proc, 1);
+    EXPECT_TRUE (side.loaded);
+    EXPECT_EQ (side.path, file.getFullPathName());
+    EXPECT_EQ (side.info, "2000 ms, 48.0 kHz, stereo summed to mono");
+    EXPECT_EQ (side.switchValue, 1.0f);
+    EXPECT_TRUE (proc.readParams().mtIr);
+
+    EXPECT_TRUE (viewOf (proc, 0) == before);
+    EXPECT_FALSE (proc.readParams().hdIr);
+}
+
+TEST (ImpulseLoading, FailureChangesNothing)
+{
+    TempFolder tmp;
+    const auto good = tmp["good.aiff"];
+    ASSERT_TRUE (writeAudio (good, 44100.0, 1, 22050));
+
+    tmp["cab.txt"].replaceWithText ("text");
+    ASSERT_TRUE (writeAudio (tmp["seven.wav"], 48000.0, 1, 7));
+    ASSERT_TRUE (tmp["folder.wav"].createDirectory());
+    auto huge = pcm16 (2, 48000.0, 50);
+    huge.declaredDataBytes = 0x7ffffff0;
+    writeRawWav (tmp["huge.wav"], huge);
+
+    KelmMarquettProcessor proc;
+    proc.prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (proc.loadImpulse (0, good, error)) << error;
+    proc.apvts.getParameter ("hdIr")->setValueNotifyingHost (0.0f);
+
+    const auto side0 = viewOf (proc, 0);
+    const auto side1 = viewOf (proc, 1);
+    EXPECT_EQ (side0.info, "500 ms, 44.1 kHz");
+
+    struct Case { const char* name; const char* message; };
+    const Case cases[] = {
+        { "cab.txt", "Couldn't read cab.txt (use a WAV or AIFF file)." },
+        { "seven.wav", "seven.wav is empty." },
+        { "folder.wav", "Couldn't read folder.wav (use a WAV or AIFF file)." },
+        { "huge.wav", nullptr },
+        { "missing.wav", "Couldn't read missing.wav (use a WAV or AIFF file)." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (int side : { 0, 1 })
+        {
+            error.clear();
+            EXPECT_FALSE (proc.loadImpulse (side, tmp[c.name], error));
+
+            if (c.message != nullptr)
+                EXPECT_EQ (error, c.message);
+            else
+                EXPECT_TRUE (error.contains (c.name)) << error;
+
+            EXPECT_TRUE (viewOf (proc, 0) == side0);
+            EXPECT_TRUE (viewOf (proc, 1) == side1);
+        }
+    }
+}
+
+TEST (ImpulseLoading, RemovingASideStopsItsUse)
+{
+    TempFolder tmp;
+    const auto file = tmp["cab.wav"];
+    ASSERT_TRUE (writeAudio (file, 48000.0, 1, 2000));
+
+    KelmMarquettProcessor proc;
+    juce::String error;
+    ASSERT_TRUE (proc.loadImpulse (0, file, error));
+    ASSERT_TRUE (proc.loadImpulse (1, file, error));
+
+    proc.clearImpulse (1);
+    EXPECT_FALSE (proc.irLoaded[1].load());
+    EXPECT_TRUE (proc.getIrPath (1).isEmpty());
+    EXPECT_TRUE (proc.getIrInfo (1).isEmpty());
+    EXPECT_EQ (proc.apvts.getRawParameterValue ("mtIr")->load(), 1.0f);
+    EXPECT_FALSE (proc.readParams().mtIr);
+    EXPECT_TRUE (proc.readParams().hdIr);
+}
+
+// The impulse-response hook runs a side's block through that side's response: an impulse in
+// comes out as the trimmed, normalised response; a side whose flag is off is left alone.
+TEST (ImpulseLoading, HookConvolvesFlaggedSidesWithTheirResponse)
+{
+    TempFolder tmp;
+    const auto file = tmp["decay.wav"];
+    const auto ir = [] (int, int i) { return 0.5f * std::exp (-0.002f * (float) i); };
+    ASSERT_TRUE (writeAudio (file, 48000.0, 1, 4800, 32, ir));
+
+    KelmMarquettProcessor proc;
+    juce::String error;
+    ASSERT_TRUE (proc.loadImpulse (0, file, error)) << error;
+    proc.prepareToPlay (48000.0, 512); // installs the pending response
+    proc.engine.setParams (proc.readParams());
+    ASSERT_TRUE (proc.engine.params.hdIr);
+    ASSERT_FALSE (proc.engine.params.mtIr);
+
+    double hd[256] = { 1.0 };
+    double mt[256] = { 1.0 };
+    proc.irHook (hd, mt, 256);
+
+    // Normalised to 0.125 over the root of the energy of the response, trimmed where it falls
+    // below -80 dB (sample 3733 onwards).
+    double energy = 0.0;
+    for (int i = 0; i < 4800; ++i)
+        if (ir (0, i) >= 1.0e-4f)
+            energy += (double) ir (0, i) * ir (0, i);
+    const double gain = 0.125 / std::sqrt (energy);
+
+    for (int i = 0; i < 256; ++i)
+        EXPECT_NEAR (hd[i], gain * ir (0, i), 1.0e-5) << i;
+
+    EXPECT_EQ (mt[0], 1.0);
+    for (int i = 1; i < 256; ++i)
+        EXPECT_EQ (mt[i], 0.0);
+}

@@ -1,0 +1,198 @@
+#include "ImpulseResponseReader.h"
+#include "TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kelm;
+using namespace kelm::testfiles;
+
+namespace
+{
+
+// Reads with a sentinel in out, so that a refusal can be checked to leave it untouched.
+struct ReadResult
+{
+    bool ok = false;
+    juce::String error;
+    ImpulseResponse ir;
+};
+
+ReadResult readFile (const juce::File& file)
+{
+    ReadResult r;
+    r.ir.sampleRate = -1.0;
+    r.ir.description = "untouched";
+    r.ok = readImpulseResponse (file, r.ir, r.error);
+    return r;
+}
+
+void expectRefusedUntouched (const ReadResult& r, const juce::File& file)
+{
+    EXPECT_FALSE (r.ok);
+    EXPECT_TRUE (r.error.contains (file.getFileName())) << r.error;
+    EXPECT_EQ (r.ir.sampleRate, -1.0);
+    EXPECT_EQ (r.ir.description, "untouched");
+    EXPECT_EQ (r.ir.mono.getNumSamples(), 0);
+}
+
+} // namespace
+
+TEST (ImpulseResponseReader, DescribesTheLengthUsedAndTheRate)
+{
+    struct Case { juce::int64 n; double rate; int channels; const char* text; };
+    const Case cases[] = {
+        { 96000, 48000.0, 2, "2000 ms, 48.0 kHz, stereo summed to mono" },
+        { 22050, 44100.0, 1, "500 ms, 44.1 kHz" },
+        { 9, 2000.0, 4, "4 ms, 2.0 kHz, stereo summed to mono" },  // 4.5 ms: halves to even
+        { 11, 2000.0, 1, "6 ms, 2.0 kHz" },                          // 5.5 ms
+        { 192000, 96000.0, 1, "2000 ms, 96.0 kHz" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (describeImpulseResponse (c.n, c.rate, c.channels), c.text);
+}
+
+TEST (ImpulseResponseReader, ReadsAtMostTwoSecondsOfWellFormedFiles)
+{
+    TempFolder tmp;
+
+    struct Case { const char* name; double rate; int channels; int frames; int expectedLength; const char* text; };
+    const Case cases[] = {
+        { "long.wav", 48000.0, 2, 5 * 48000, 96000, "2000 ms, 48.0 kHz, stereo summed to mono" },
+        { "short.aif", 44100.0, 1, 22050, 22050, "500 ms, 44.1 kHz" },
+        { "eight.wav", 48000.0, 1, 8, 8, "0 ms, 48.0 kHz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        ASSERT_TRUE (writeAudio (file, c.rate, c.channels, c.frames));
+
+        const auto r = readFile (file);
+        ASSERT_TRUE (r.ok) << r.error;
+        EXPECT_TRUE (r.error.isEmpty());
+        EXPECT_EQ (r.ir.mono.getNumChannels(), 1);
+        EXPECT_EQ (r.ir.mono.getNumSamples(), c.expectedLength);
+        EXPECT_EQ (r.ir.sampleRate, c.rate);
+        EXPECT_EQ (r.ir.numChannels, c.channels);
+        EXPECT_EQ (r.ir.description, c.text);
+    }
+}
+
+TEST (ImpulseResponseReader, AveragesAllChannelsInChannelOrder)
+{
+    TempFolder tmp;
+    const auto file = tmp["quad.wav"];
+    const auto sample = [] (int ch, int i) { return 0.1f * static_cast<float> (ch + 1) + 0.013f * static_cast<float> (i % 7) - 0.03f * static_cast<float> (ch * (i % 3)); };
+
+    // Longer than one reading block, so the block boundaries are covered.
+    const int frames = 10000;
+    ASSERT_TRUE (writeAudio (file, 48000.0, 4, frames, 32, sample));
+
+    const auto r = readFile (file);
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.ir.description, "208 ms, 48.0 kHz, stereo summed to mono");
+    ASSERT_EQ (r.ir.mono.getNumSamples(), frames);
+
+    // 32-bit float WAV: the samples come back exactly, so the average can be compared bit for bit.
+    const float g = 1.0f / 4.0f;
+
+    for (int i = 0; i < frames; ++i)
+    {
+        float expected = 0.0f;
+
+        for (int ch = 0; ch < 4; ++ch)
+            expected += sample (ch, i) * g;
+
+        ASSERT_EQ (r.ir.mono.getSample (0, i), expected) << "sample " << i;
+    }
+}
+
+TEST (ImpulseResponseReader, RefusesUnreadableAndEmptyFilesWithTheirMessages)
+{
+    TempFolder tmp;
+
+    tmp["cab.txt"].replaceWithText ("not audio");
+    auto r = readFile (tmp["cab.txt"]);
+    expectRefusedUntouched (r, tmp["cab.txt"]);
+    EXPECT_EQ (r.error, "Couldn't read cab.txt (use a WAV or AIFF file).");
+
+    tmp["noise.wav"].replaceWithText ("RIFF but not really a wave file at all");
+    r = readFile (tmp["noise.wav"]);
+    expectRefusedUntouched (r, tmp["noise.wav"]);
+    EXPECT_EQ (r.error, "Couldn't read noise.wav (use a WAV or AIFF file).");
+
+    r = readFile (tmp["missing.wav"]);
+    expectRefusedUntouched (r, tmp["missing.wav"]);
+    EXPECT_EQ (r.error, "Couldn't read missing.wav (use a WAV or AIFF file).");
+
+    ASSERT_TRUE (writeAudio (tmp["seven.wav"], 48000.0, 1, 7));
+    r = readFile (tmp["seven.wav"]);
+    expectRefusedUntouched (r, tmp["seven.wav"]);
+    EXPECT_EQ (r.error, "seven.wav is empty.");
+}
+
+TEST (ImpulseResponseReader, RefusesHeadersThatLieAboutTheirContents)
+{
+    TempFolder tmp;
+
+    struct Case { const char* name; std::function<void (const juce::File&)> make; };
+
+    const std::vector<Case> cases {
+        { "rate.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.sampleRate = 0x7fffffff; writeRawWav (f, h); } },
+        { "slowrate.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.sampleRate = 10; writeRawWav (f, h); } },
+        { "channels.wav", [] (const juce::File& f) { auto h = pcm16 (1000, 48000.0, 8); writeRawWav (f, h); } },
+        { "negchannels.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.channels = 0x8000; writeRawWav (f, h); } },
+        { "length.wav", [] (const juce::File& f) { auto h = pcm16 (2, 48000.0, 100); h.declaredDataBytes = 0x7ffffff0; writeRawWav (f, h); } },
+        { "truncated.wav", [] (const juce::File& f) { auto h = pcm16 (2, 48000.0, 1000); h.data.resize (1000); writeRawWav (f, h); } },
+        { "bits.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.bits = 12; writeRawWav (f, h); } },
+        { "length.aif", [] (const juce::File& f) { writeRawAiff (f, 2, 0x7fffffff, 16, 0x7fffff00, 4000); } },
+        { "channels.aif", [] (const juce::File& f) { writeRawAiff (f, 0xffff, 100, 16, 8 + 100 * 0xffff * 2, 400); } },
+        { "nan.wav", [] (const juce::File& f) {
+              writeAudio (f, 48000.0, 1, 64, 32, [] (int, int i) { return i == 10 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; }); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        c.make (file);
+        expectRefusedUntouched (readFile (file), file);
+    }
+}
+
+TEST (ImpulseResponseReader, RefusesDirectoriesDevicesAndFifosWithoutOpeningThem)
+{
+    TempFolder tmp;
+
+    const auto dir = tmp["folder.wav"];
+    ASSERT_TRUE (dir.createDirectory());
+    expectRefusedUntouched (readFile (dir), dir);
+
+    const auto device = tmp["zero.wav"];
+    ASSERT_EQ (::symlink ("/dev/zero", device.getFullPathName().toRawUTF8()), 0);
+    expectRefusedUntouched (readFile (device), device);
+
+    // Opening a FIFO for reading blocks until a writer appears. Read on another thread, and if
+    // it is still blocked after a while, open the FIFO for writing to release it.
+    const auto fifo = tmp["pipe.wav"];
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto pending = std::async (std::launch::async, [&fifo] { return readFile (fifo); });
+
+    if (pending.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "reading a FIFO blocked";
+        const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    expectRefusedUntouched (pending.get(), fifo);
+}

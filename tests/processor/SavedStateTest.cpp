@@ -1,0 +1,362 @@
+#include "PluginProcessor.h"
+#include "StateBlob.h"
+#include "TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+using namespace kelm::testfiles;
+
+namespace
+{
+
+juce::MemoryBlock save (KelmMarquettProcessor& proc)
+{
+    juce::MemoryBlock blob;
+    proc.getStateInformation (blob);
+    return blob;
+}
+
+void restore (KelmMarquettProcessor& proc, const juce::MemoryBlock& blob)
+{
+    proc.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+juce::String xmlOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, static_cast<int> (blob.getSize()) - 9);
+}
+
+juce::MemoryBlock blobOf (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+// Everything a restore may change, for comparing two processors.
+struct Snapshot
+{
+    std::vector<float> values;
+    int program;
+    float scale;
+    int height;
+    bool loaded[2];
+    juce::String path[2], info[2];
+
+    bool operator== (const Snapshot& o) const
+    {
+        return values == o.values && program == o.program && scale == o.scale && height == o.height
+            && loaded[0] == o.loaded[0] && loaded[1] == o.loaded[1] && path[0] == o.path[0]
+            && path[1] == o.path[1] && info[0] == o.info[0] && info[1] == o.info[1];
+    }
+};
+
+Snapshot snapshotOf (KelmMarquettProcessor& proc)
+{
+    Snapshot s;
+    for (auto* p : proc.getParameters())
+        s.values.push_back (proc.apvts.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (p)->paramID)->load());
+    s.program = proc.getCurrentProgram();
+    s.scale = proc.uiScale.load();
+    s.height = proc.uiHeight.load();
+    for (int side = 0; side < 2; ++side)
+    {
+        s.loaded[side] = proc.irLoaded[side].load();
+        s.path[side] = proc.getIrPath (side);
+        s.info[side] = proc.getIrInfo (side);
+    }
+    return s;
+}
+
+// A processor with every parameter away from its default, a program, an editor size and a
+// response on each side, the HD15's switched off.
+struct SavedProject
+{
+    TempFolder tmp;
+    juce::File hdFile = tmp["hd cab.wav"], mtFile = tmp["mt cab.aiff"];
+    KelmMarquettProcessor proc;
+
+    SavedProject()
+    {
+        writeAudio (hdFile, 48000.0, 2, 3000);
+        writeAudio (mtFile, 44100.0, 1, 2205);
+
+        juce::String error;
+        proc.setCurrentProgram (4);
+        EXPECT_TRUE (proc.loadImpulse (0, hdFile, error)) << error;
+        EXPECT_TRUE (proc.loadImpulse (1, mtFile, error)) << error;
+
+        std::mt19937 rng (7);
+        for (auto* p : proc.getParameters())
+            p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+
+        proc.apvts.getParameter ("hdIr")->setValueNotifyingHost (0.0f);
+        proc.apvts.getParameter ("mtIr")->setValueNotifyingHost (1.0f);
+        proc.uiScale = 0.61f;
+        proc.uiHeight = 777;
+    }
+};
+
+} // namespace
+
+TEST (SavedState, RoundTripRestoresEverythingAndSavesTheSameBlob)
+{
+    SavedProject project;
+    const auto blob = save (project.proc);
+
+    KelmMarquettProcessor fresh;
+    restore (fresh, blob);
+
+    const auto a = snapshotOf (project.proc);
+    const auto b = snapshotOf (fresh);
+    EXPECT_TRUE (a == b);
+    EXPECT_EQ (b.program, 4);
+    EXPECT_EQ (b.scale, 0.61f);
+    EXPECT_EQ (b.height, 777);
+    EXPECT_EQ (b.info[0], "62 ms, 48.0 kHz, stereo summed to mono");
+    EXPECT_EQ (b.info[1], "50 ms, 44.1 kHz");
+    EXPECT_TRUE (b.loaded[0] && b.loaded[1]);
+
+    // The reload keeps the switch the project saved: off for the HD15.
+    EXPECT_EQ (fresh.apvts.getRawParameterValue ("hdIr")->load(), 0.0f);
+    EXPECT_FALSE (fresh.readParams().hdIr);
+    EXPECT_TRUE (fresh.readParams().mtIr);
+
+    EXPECT_EQ (save (fresh), blob);
+}
+
+TEST (SavedState, BlobLayoutAndPropertyOrder)
+{
+    KelmMarquettProcessor proc;
+    const auto blob = save (proc);
+    const auto* b = static_cast<const unsigned char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 4), blob.getSize() - 9);
+    EXPECT_EQ (b[blob.getSize() - 1], 0);
+
+    const auto xml = xmlOf (blob);
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KelmMarquett program=\"0\" uiScale=\"0.800000011920929\" "
+                                 "uiHeight=\"0\" hdIrPath=\"\" mtIrPath=\"\">"))
+        << xml;
+    EXPECT_TRUE (xml.contains ("<PARAM id=\"inputGain\" value=\"0.0\"/>"));
+    EXPECT_TRUE (xml.endsWith ("/></KelmMarquett>"));
+
+    int params = 0;
+    for (int i = xml.indexOf ("<PARAM "); i >= 0; i = xml.indexOf (i + 1, "<PARAM "))
+        ++params;
+    EXPECT_EQ (params, 91);
+
+    // Saving changes nothing.
+    EXPECT_EQ (save (proc), blob);
+}
+
+TEST (SavedState, IgnoredBlobsChangeNothing)
+{
+    SavedProject project;
+    const auto before = save (project.proc);
+    const auto good = xmlOf (before);
+
+    auto badMagic = before;
+    static_cast<char*> (badMagic.getData())[0] = 'v';
+
+    const std::vector<juce::MemoryBlock> ignored {
+        juce::MemoryBlock (before.getData(), 8),
+        badMagic,
+        blobOf (good.replace ("<KelmMarquett ", "<KelmMarquettStereo ").replace ("</KelmMarquett>", "</KelmMarquettStereo>")),
+        blobOf ("<KelmMarquett program=\"1\""),
+        blobOf (""),
+    };
+
+    for (const auto& blob : ignored)
+    {
+        restore (project.proc, blob);
+        EXPECT_EQ (save (project.proc), before) << xmlOf (blob).substring (0, 100);
+    }
+}
+
+TEST (SavedState, RestoreEdgeCases)
+{
+    TempFolder tmp;
+    const auto cab = tmp["cab.wav"];
+    ASSERT_TRUE (writeAudio (cab, 48000.0, 1, 960));
+
+    KelmMarquettProcessor proc;
+    juce::String error;
+    ASSERT_TRUE (proc.loadImpulse (0, cab, error));
+    ASSERT_TRUE (proc.loadImpulse (1, cab, error));
+
+    const auto param = [] (const char* id, const char* value) {
+        return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+    };
+
+    // Program 5 is only recorded; the blob's own values stand, a missing or non-finite value
+    // takes the parameter's default. A root tag in other letter case is accepted.
+    restore (proc, blobOf ("<kelmmarquett program=\"5\" uiScale=\"0.37272727\" uiHeight=\"260\" hdIrPath=\"\" "
+                           "mtIrPath=\"relative/cab.wav\">"
+                           + param ("hdDrive", "1.25") + param ("gate", "nan") + param ("tlTime", "inf")
+                           + param ("mtGain", "-1e999") + "</kelmmarquett>"));
+
+    EXPECT_EQ (proc.getCurrentProgram(), 5);
+    EXPECT_EQ (proc.apvts.getRawParameterValue ("hdDrive")->load(), 1.25f);
+    EXPECT_EQ (proc.apvts.getRawParameterValue ("gate")->load(), -90.0f);
+    EXPECT_EQ (proc.apvts.getRawParameterValue ("tlTime")->load(), 380.0f);
+    EXPECT_EQ (proc.apvts.getRawParameterValue ("mtGain")->load(), 5.0f);
+    EXPECT_EQ (proc.apvts.getRawParameterValue ("mtChannel")->load(), 0.0f); // missing: default
+    EXPECT_EQ (proc.uiScale.load(), 0.8f);
+    EXPECT_EQ (proc.uiHeight.load(), 0);
+
+    for (int side : { 0, 1 })
+    {
+        EXPECT_FALSE (proc.irLoaded[side].load());
+        EXPECT_TRUE (proc.getIrPath (side).isEmpty());
+        EXPECT_TRUE (proc.getIrInfo (side).isEmpty());
+    }
+
+    // Later saves keep the state type's own spelling.
+    EXPECT_TRUE (xmlOf (save (proc)).contains ("> <KelmMarquett program=\"5\""));
+
+    // Out-of-range program and non-finite scale.
+    restore (proc, blobOf ("<KelmMarquett program=\"12\" uiScale=\"nan\" uiHeight=\"261\" mtIrPath=\""
+                           + cab.getFullPathName() + "\"/>"));
+    EXPECT_EQ (proc.getCurrentProgram(), 7);
+    EXPECT_EQ (proc.uiScale.load(), 0.8f);
+    EXPECT_EQ (proc.uiHeight.load(), 261);
+    EXPECT_TRUE (proc.irLoaded[1].load());
+    EXPECT_EQ (proc.getIrPath (1), cab.getFullPathName());
+    EXPECT_EQ (proc.getIrInfo (1), "20 ms, 48.0 kHz");
+    EXPECT_FALSE (proc.irLoaded[0].load());
+
+    restore (proc, blobOf ("<KelmMarquett program=\"-3\" uiScale=\"0.3727\" uiHeight=\"261\"/>"));
+    EXPECT_EQ (proc.getCurrentProgram(), 0);
+    EXPECT_EQ (proc.uiScale.load(), 0.3727f);
+    EXPECT_EQ (proc.uiHeight.load(), 261);
+
+    // A path in the user's home folder is loaded from there.
+    const juce::String home = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", tmp.dir.getFullPathName().toRawUTF8(), 1);
+    restore (proc, blobOf ("<KelmMarquett hdIrPath=\"~/cab.wav\"/>"));
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    EXPECT_TRUE (proc.irLoaded[0].load());
+    EXPECT_EQ (proc.getIrPath (0), cab.getFullPathName());
+}
+
+// A project whose response file has gone: the side shows no response, the previous project's
+// response stops playing, and the path is kept for the next save.
+TEST (SavedState, MissingResponseFileKeepsThePath)
+{
+    SavedProject project;
+    const auto blob = save (project.proc);
+    const auto hdPath = project.hdFile.getFullPathName();
+    ASSERT_TRUE (project.hdFile.deleteFile());
+
+    TempFolder other;
+    const auto previous = other["previous.wav"];
+    ASSERT_TRUE (writeAudio (previous, 48000.0, 1, 480));
+
+    KelmMarquettProcessor proc;
+    juce::String error;
+    ASSERT_TRUE (proc.loadImpulse (0, previous, error));
+
+    restore (proc, blob);
+    EXPECT_FALSE (proc.irLoaded[0].load());
+    EXPECT_EQ (proc.getIrPath (0), hdPath);
+    EXPECT_TRUE (proc.getIrInfo (0).isEmpty());
+    EXPECT_FALSE (proc.readParams().hdIr);
+    EXPECT_TRUE (proc.irLoaded[1].load());
+
+    const auto again = save (proc);
+    EXPECT_EQ (again, blob);
+
+    // Once the file is back, the saved project loads it again.
+    ASSERT_TRUE (writeAudio (project.hdFile, 48000.0, 2, 3000));
+    KelmMarquettProcessor later;
+    restore (later, again);
+    EXPECT_TRUE (later.irLoaded[0].load());
+    EXPECT_EQ (later.getIrInfo (0), "62 ms, 48.0 kHz, stereo summed to mono");
+}
+
+// Truncated, bit-flipped and random blobs: no crash, and the processor is left consistent:
+// parameters in range, a valid program, a usable scale, a loaded side always with its path and
+// description, and a state that survives its own round trip.
+TEST (SavedState, DamagedBlobsLeaveAConsistentState)
+{
+    SavedProject project;
+    const auto good = save (project.proc);
+    std::mt19937 rng (99);
+
+    KelmMarquettProcessor proc, copy;
+
+    const auto check = [&proc] {
+        for (auto* p : proc.getParameters())
+        {
+            const auto v = p->getValue();
+            ASSERT_TRUE (v >= 0.0f && v <= 1.0f) << p->getName (40);
+        }
+
+        ASSERT_GE (proc.getCurrentProgram(), 0);
+        ASSERT_LT (proc.getCurrentProgram(), 8);
+        ASSERT_TRUE (std::isfinite (proc.uiScale.load()));
+
+        for (int side : { 0, 1 })
+            if (proc.irLoaded[side].load())
+                ASSERT_TRUE (proc.getIrPath (side).isNotEmpty() && proc.getIrInfo (side).isNotEmpty());
+    };
+
+    int applied = 0, fed = 0;
+    const auto feed = [&] (const juce::MemoryBlock& blob) {
+        if (kelm::readStateBlob (blob.getData(), (int) blob.getSize(), proc.apvts.state.getType()).isValid())
+            ++applied;
+
+        restore (proc, blob);
+        check();
+
+        // Now and then: what the processor holds saves and restores unchanged.
+        if (++fed % 10 == 0)
+        {
+            const auto after = save (proc);
+            restore (copy, after);
+            ASSERT_EQ (save (copy), after) << xmlOf (after) << "\n\n" << xmlOf (save (copy)) << "\n\n" << xmlOf (blob);
+        }
+    };
+
+    for (size_t n = 0; n <= good.getSize(); n += 7)
+        feed (juce::MemoryBlock (good.getData(), n));
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto blob = good;
+        auto* bytes = static_cast<unsigned char*> (blob.getData());
+        const int flips = 1 + static_cast<int> (rng() % 6);
+
+        for (int f = 0; f < flips; ++f)
+            bytes[rng() % blob.getSize()] ^= static_cast<unsigned char> (1u << (rng() % 8));
+
+        feed (blob);
+    }
+
+    for (int round = 0; round < 1000; ++round)
+    {
+        juce::MemoryBlock blob (rng() % 200);
+        for (size_t i = 0; i < blob.getSize(); ++i)
+            static_cast<unsigned char*> (blob.getData())[i] = static_cast<unsigned char> (rng());
+        if (blob.getSize() > 8 && round % 2 == 0)
+        {
+            static_cast<juce::uint32*> (blob.getData())[0] = 0x21324356u;
+            static_cast<juce::uint32*> (blob.getData())[1] = static_cast<juce::uint32> (blob.getSize() - 9);
+        }
+        feed (blob);
+    }
+
+    // Most bit flips land in values or spacing and still parse: the loop did exercise restores.
+    EXPECT_GT (applied, 100);
+}

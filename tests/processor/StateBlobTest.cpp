@@ -1,0 +1,298 @@
+#include "StateBlob.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace kelm;
+
+namespace
+{
+
+const juce::Identifier stateType { "KelmMarquett" };
+
+juce::ValueTree paramState (std::initializer_list<std::pair<const char*, juce::var>> params)
+{
+    juce::ValueTree state (stateType);
+
+    for (const auto& [id, value] : params)
+    {
+        juce::ValueTree child (stateIds::param);
+        child.setProperty (stateIds::id, id, nullptr);
+        child.setProperty (stateIds::value, value, nullptr);
+        state.appendChild (child, nullptr);
+    }
+
+    return state;
+}
+
+// A blob around the given text bytes, which need not be valid UTF-8.
+juce::MemoryBlock blobFromBytes (const std::string& text)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+juce::MemoryBlock blobFromText (const juce::String& xmlText)
+{
+    return blobFromBytes (xmlText.toStdString());
+}
+
+juce::ValueTree read (const juce::MemoryBlock& blob)
+{
+    return readStateBlob (blob.getData(), static_cast<int> (blob.getSize()), stateType);
+}
+
+} // namespace
+
+TEST (StateBlob, LayoutIsMagicLengthOneLineXmlAndZero)
+{
+    StateProperties p;
+    p.program = 3;
+    p.uiScale = 0.55f;
+    p.uiHeight = 700;
+    p.irPath[0] = "/home/g/IRs/cab one.wav";
+    p.irPath[1] = "";
+
+    juce::MemoryBlock blob;
+    writeStateBlob (paramState ({ { "hdDrive", 4.5 } }), p, blob);
+
+    const auto* b = static_cast<const unsigned char*> (blob.getData());
+    const auto size = blob.getSize();
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (b[0], 0x56);
+    EXPECT_EQ (b[1], 0x43);
+    EXPECT_EQ (b[2], 0x32);
+    EXPECT_EQ (b[3], 0x21);
+    EXPECT_EQ (static_cast<size_t> (b[4] | (b[5] << 8) | (b[6] << 16) | (b[7] << 24)), size - 9);
+    EXPECT_EQ (b[size - 1], 0);
+
+    const juce::String text = juce::String::fromUTF8 (reinterpret_cast<const char*> (b + 8), static_cast<int> (size - 9));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KelmMarquett program=\"3\" uiScale=\""))
+        << text;
+    EXPECT_TRUE (text.contains ("uiHeight=\"700\" hdIrPath=\"/home/g/IRs/cab one.wav\" mtIrPath=\"\">")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"hdDrive\" value=\"4.5\"/>")) << text;
+
+    const auto back = read (blob);
+    ASSERT_TRUE (back.isValid());
+    const auto q = readStateProperties (back, 8);
+    EXPECT_EQ (q.program, 3);
+    EXPECT_EQ (q.uiScale, 0.55f);
+    EXPECT_EQ (q.uiHeight, 700);
+    EXPECT_EQ (q.irPath[0], p.irPath[0]);
+    EXPECT_EQ (q.irPath[1], "");
+}
+
+TEST (StateBlob, RefusesMalformedBlobs)
+{
+    const auto good = blobFromText ("<?xml version=\"1.0\"?> <KelmMarquett program=\"1\"/>");
+    ASSERT_TRUE (read (good).isValid());
+
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+
+    auto zeroLength = good;
+    static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+
+    auto negativeLength = good;
+    static_cast<juce::uint32*> (negativeLength.getData())[1] = 0x80000000u;
+
+    // A recursive entity would make the parser expand without end; deep nesting would make it
+    // recurse past the stack.
+    const juce::String entityBomb = "<?xml version=\"1.0\"?><!DOCTYPE KelmMarquett [<!ENTITY a \"&a;&a;\">]>"
+                                    "<KelmMarquett program=\"&a;\"/>";
+    std::string deep = "<KelmMarquett>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", badMagic },
+        { "zero length", zeroLength },
+        { "negative length", negativeLength },
+        { "not xml", blobFromText ("KelmMarquett program=1") },
+        { "other root tag", blobFromText ("<OtherPlugin program=\"1\"/>") },
+        { "cut-off start tag", blobFromText ("<?xml version=\"1.0\"?> <KelmMarquett program=\"1\"") },
+        { "cut-off children", blobFromText ("<KelmMarquett program=\"1\"><PARAM id=\"a\" value=\"1\"/>") },
+        { "invalid utf-8", blobFromBytes ("<KelmMarquett a=\"\xff\xfe\"/>") },
+        { "entity bomb", blobFromText (entityBomb) },
+        { "deep nesting", blobFromBytes (deep) },
+    };
+
+    for (const auto& [name, blob] : cases)
+        EXPECT_FALSE (read (blob).isValid()) << name;
+
+    EXPECT_FALSE (readStateBlob (nullptr, 100, stateType).isValid());
+}
+
+TEST (StateBlob, RootTagMatchesWithoutCaseButKeepsTheStateType)
+{
+    const auto tree = read (blobFromText ("<kelmMARQUETT program=\"2\"><PARAM id=\"hdDrive\" value=\"1\"/></kelmMARQUETT>"));
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType(), stateType);
+    EXPECT_EQ (tree.getType().toString(), "KelmMarquett");
+    EXPECT_EQ (static_cast<int> (tree.getProperty (stateIds::program)), 2);
+    ASSERT_EQ (tree.getNumChildren(), 1);
+    EXPECT_EQ (tree.getChild (0).getProperty (stateIds::id).toString(), "hdDrive");
+
+    juce::MemoryBlock again;
+    writeStateBlob (tree, {}, again);
+    EXPECT_TRUE (juce::String::fromUTF8 (static_cast<const char*> (again.getData()) + 8, static_cast<int> (again.getSize()) - 9)
+                     .contains ("<KelmMarquett "));
+}
+
+TEST (StateBlob, TextEndsAtTheStoredLengthOrAZeroByte)
+{
+    // The stored length stops the text before the trailing garbage.
+    const juce::String text = "<KelmMarquett program=\"4\"/>";
+    auto blob = blobFromText (text + "<garbage");
+    static_cast<juce::uint32*> (blob.getData())[1] = static_cast<juce::uint32> (text.length());
+    EXPECT_TRUE (read (blob).isValid());
+
+    // A stored length beyond the blob is cut to the blob.
+    auto longer = blobFromText (text);
+    static_cast<juce::uint32*> (longer.getData())[1] = 0x7fffffffu;
+    EXPECT_TRUE (read (longer).isValid());
+
+    // A zero byte ends the text early.
+    auto zero = blobFromText (text + juce::String::charToString (' ') + "<more/>");
+    static_cast<char*> (zero.getData())[8 + text.length()] = 0;
+    EXPECT_TRUE (read (zero).isValid());
+}
+
+TEST (StateBlob, PropertiesFallBackAndAreMadeSafe)
+{
+    struct Case { const char* xml; int program; float scale; int height; };
+
+    const Case cases[] = {
+        { "<KelmMarquett/>", 0, 0.8f, 0 },
+        { "<KelmMarquett program=\"5\" uiScale=\"0.37272727\" uiHeight=\"260\"/>", 5, 0.8f, 0 },
+        { "<KelmMarquett uiScale=\"0.3727\" uiHeight=\"261\"/>", 0, 0.3727f, 261 },
+        { "<KelmMarquett uiScale=\"0.3715\" uiHeight=\"260\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett uiScale=\"0.3705\" uiHeight=\"260\"/>", 0, 0.3705f, 260 },
+        { "<KelmMarquett program=\"8\"/>", 7, 0.8f, 0 },
+        { "<KelmMarquett program=\"-1\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett program=\"99999999999999999999\"/>", 7, 0.8f, 0 },
+        { "<KelmMarquett program=\"nan\" uiScale=\"nan\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett uiScale=\"inf\" uiHeight=\"-40\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett uiScale=\"1e999\" uiHeight=\"1e999\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett uiScale=\"-2.5\" uiHeight=\"5000000000\"/>", 0, -2.5f, 1000000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.xml);
+        const auto tree = read (blobFromText (c.xml));
+        ASSERT_TRUE (tree.isValid());
+        const auto p = readStateProperties (tree, 8);
+        EXPECT_EQ (p.program, c.program);
+        EXPECT_EQ (p.uiScale, c.scale);
+        EXPECT_EQ (p.uiHeight, c.height);
+        EXPECT_TRUE (p.irPath[0].isEmpty());
+        EXPECT_TRUE (p.irPath[1].isEmpty());
+    }
+}
+
+TEST (StateBlob, ParameterValuesAreLegalAndComplete)
+{
+    const juce::StringArray ids { "hdDrive", "gate", "hdMic", "tlTime" };
+    // Defaults for non-finite values, whole steps for the rest.
+    const auto legalValue = [] (const juce::String& id, double v) {
+        if (! std::isfinite (v))
+            return id == "gate" ? -90.0 : id == "tlTime" ? 380.0 : id == "hdMic" ? 0.0 : 3.0;
+        return std::round (v);
+    };
+
+    auto tree = read (blobFromText ("<KelmMarquett>"
+                                    "<PARAM id=\"hdDrive\" value=\"nan\"/>"
+                                    "<PARAM id=\"gate\" value=\"-1e999\"/>"
+                                    "<PARAM id=\"hdMic\" value=\"2.4\"/>"
+                                    "<PARAM id=\"unknown\" value=\"inf\"/>"
+                                    "<OTHER id=\"tlTime\" value=\"5\"/>"
+                                    "</KelmMarquett>"));
+    ASSERT_TRUE (tree.isValid());
+    sanitiseParameterValues (tree, ids, legalValue);
+
+    std::map<juce::String, juce::var> values;
+    for (const auto& child : tree)
+        if (child.hasType (stateIds::param))
+            values[child.getProperty (stateIds::id).toString()] = child.getProperty (stateIds::value);
+
+    EXPECT_EQ (static_cast<double> (values["hdDrive"]), 3.0);
+    EXPECT_EQ (static_cast<double> (values["gate"]), -90.0);
+    EXPECT_EQ (static_cast<double> (values["hdMic"]), 2.0);
+    EXPECT_EQ (static_cast<double> (values["tlTime"]), 380.0); // missing: added with its default
+    EXPECT_EQ (values["unknown"].toString(), "inf");           // not ours: left alone
+    EXPECT_EQ (tree.getNumChildren(), 6);
+}
+
+// Truncated, bit-flipped and random blobs never crash the reader, and whatever it accepts
+// yields properties in range.
+TEST (StateBlob, SurvivesDamagedBlobs)
+{
+    StateProperties p;
+    p.program = 6;
+    p.uiScale = 1.1f;
+    p.uiHeight = 900;
+    p.irPath[0] = "/tmp/a.wav";
+    p.irPath[1] = "~/b.aiff";
+
+    juce::MemoryBlock good;
+    writeStateBlob (paramState ({ { "hdDrive", 4.5 }, { "gate", -60.0 }, { "hdMic", 2 } }), p, good);
+
+    std::mt19937 rng (1234);
+    const auto check = [] (const juce::MemoryBlock& blob) {
+        const auto tree = read (blob);
+
+        if (! tree.isValid())
+            return;
+
+        EXPECT_EQ (tree.getType(), stateType);
+        const auto q = readStateProperties (tree, 8);
+        EXPECT_GE (q.program, 0);
+        EXPECT_LE (q.program, 7);
+        EXPECT_TRUE (std::isfinite (q.uiScale));
+        EXPECT_GE (q.uiHeight, 0);
+    };
+
+    for (size_t n = 0; n <= good.getSize(); ++n)
+        check (juce::MemoryBlock (good.getData(), n));
+
+    for (int round = 0; round < 5000; ++round)
+    {
+        auto blob = good;
+        auto* bytes = static_cast<unsigned char*> (blob.getData());
+        const int flips = 1 + static_cast<int> (rng() % 8);
+
+        for (int f = 0; f < flips; ++f)
+            bytes[rng() % blob.getSize()] ^= static_cast<unsigned char> (1u << (rng() % 8));
+
+        check (blob);
+    }
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        juce::MemoryBlock blob (rng() % 300);
+        auto* bytes = static_cast<unsigned char*> (blob.getData());
+
+        for (size_t i = 0; i < blob.getSize(); ++i)
+            bytes[i] = static_cast<unsigned char> (rng());
+
+        // Half of them keep a valid magic and length so the text itself gets parsed.
+        if (round % 2 == 0 && blob.getSize() > 8)
+        {
+            static_cast<juce::uint32*> (blob.getData())[0] = 0x21324356u;
+            static_cast<juce::uint32*> (blob.getData())[1] = static_cast<juce::uint32> (blob.getSize() - 9);
+        }
+
+        check (blob);
+    }
+}
