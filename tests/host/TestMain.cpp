@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,6 +11,10 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    // Hosts ignore SIGPIPE: a write to a closed pipe or socket inside the framework or a
+    // plug-in must fail with an error, not end the process.
+    std::signal (SIGPIPE, SIG_IGN);
 
     auto home = std::filesystem::temp_directory_path() / ("kelm-host-home-" + std::to_string (::getpid()));
     std::filesystem::create_directories (home);
