@@ -11,8 +11,9 @@ class TMBStack
 {
 public:
     // Component values (ohm, F) and rate; zeroes the state and forces the next set() to recompute.
-    void prepare (double r1, double r2, double r3, double r4,
-                  double c1, double c2, double c3, double sampleRate);
+    // In the order treble pot, bass pot, middle pot, slope resistor, treble, bass and middle capacitors.
+    void prepare (double rTreble, double rBass, double rMid, double rSlope,
+                  double cTreble, double cBass, double cMid, double sampleRate);
 
     // Pot positions, nominally 0..1. Recomputes the coefficients unless all three equal the
     // last ones exactly; the state is left untouched.

@@ -1,0 +1,362 @@
+#include "tube/PowerAmp.h"
+
+#include "tube/Koren.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelm::tube
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr double kGridFirst = -250.0;
+constexpr double kGridPerVolt = 4096.0 / 310.0;
+constexpr double kPlateFirst = -50.0;
+constexpr double kPlatePerVolt = 4096.0 / 1250.0;
+constexpr double kCurveTop = PowerAmp::kCurveSize - 1.000001;
+constexpr double kRowTop = PowerAmp::kTriodeRows - 1.000001;
+constexpr double kColTop = PowerAmp::kTriodeCols - 1.000001;
+
+// Linear interpolation in a 4097-entry curve at voltage v (index clamped to the table).
+inline double curveAt (const double* t, double v, double first, double perVolt)
+{
+    const double u = clampIndex ((v - first) * perVolt, kCurveTop);
+    const int i = static_cast<int> (u);
+    const double frac = u - i;
+    return t[i] + (t[i + 1] - t[i]) * frac;
+}
+
+// Bilinear read of the triode-strapped table at plate voltage vp and grid voltage vg;
+// slope receives the change per volt along the plate axis.
+inline double triodeAt (const double* t, double vp, double vg, double& slope)
+{
+    const double r = clampIndex ((vp + 20.0) * 0.5, kRowTop);
+    const double c = clampIndex ((vg + 120.0) * 2.0, kColTop);
+    const int i = static_cast<int> (r);
+    const int j = static_cast<int> (c);
+    const double fr = r - i;
+    const double fc = c - j;
+    const double* row0 = t + i * PowerAmp::kTriodeCols + j;
+    const double* row1 = row0 + PowerAmp::kTriodeCols;
+    const double v0 = row0[0] + (row0[1] - row0[0]) * fc;
+    const double v1 = row1[0] + (row1[1] - row1[0]) * fc;
+    slope = (v1 - v0) * 0.5;
+    return v0 + (v1 - v0) * fr;
+}
+
+// Grid of one output valve behind its coupling capacitor, with grid current above 0 V
+// (knee 1.5 V). Returns the grid voltage; capState receives the new capacitor voltage.
+inline double gridVoltage (double drive, double bias, double cap, double couplingK,
+                           double gridK, double gridG, double rStopper, double& capState)
+{
+    const double e = drive + bias;
+    const double bb = (e - cap) + couplingK * bias;
+    const double d = 1.0 + couplingK;
+    double a;
+    if (bb <= 0.0)
+        a = bb / d;
+    else
+    {
+        a = (std::sqrt (d * d + bb * gridK * 4.0 / 3.0) - d) / (gridK * 2.0 / 3.0);
+        if (a >= 1.5)
+            a = (bb + 0.75 * gridK) / (gridK + 1.0 + couplingK);
+    }
+    capState = e - a;
+    const double psi = a <= 0.0 ? 0.0 : (a < 1.5 ? a * a / 3.0 : a - 0.75);
+    return a - gridG * psi * rStopper;
+}
+} // namespace
+
+double PowerAmp::pentodeCurrent (double vg1, double vg2, double vp) const
+{
+    const double e1 = vg2 / spec.kp * softplus (spec.kp * (1.0 / spec.mu + vg1 / vg2));
+    if (e1 <= 0.0)
+        return 0.0;
+    return 2.0 * std::pow (e1, spec.ex) / spec.kg1 * std::atan (vp / spec.kvb);
+}
+
+void PowerAmp::prepare (const PowerAmpSpec& s, double sampleRate)
+{
+    spec = s;
+    fs = sampleRate;
+    dt = 1.0 / fs;
+    turnsRatio = std::sqrt (spec.zPrimary / spec.zLoad);
+
+    // Idle point.
+    if (spec.cathodeBias)
+    {
+        double lo = 0.0, hi = 0.2;
+        for (int n = 0; n < 64; ++n)
+        {
+            const double r = 0.5 * (lo + hi);
+            const double vkIdle = 2.0 * spec.rCathode * 1.08 * r;
+            const double vp = spec.bPlus - vkIdle;
+            const double ip = vp <= 0.0 ? 0.0 : pentodeCurrent (-vkIdle, vp, vp);
+            if (r > ip)
+                hi = r;
+            else
+                lo = r;
+        }
+        const double r = 0.5 * (lo + hi);
+        idleCurrentPerValve = r;
+        idleCathodeVoltage = 2.0 * spec.rCathode * 1.08 * r;
+        gridBias = 0.0;
+    }
+    else
+    {
+        double lo = 0.0, hi = 200.0;
+        for (int n = 0; n < 64; ++n)
+        {
+            const double b = 0.5 * (lo + hi);
+            if (pentodeCurrent (-b, spec.bPlus, spec.bPlus) < spec.idleCurrent)
+                hi = b;
+            else
+                lo = b;
+        }
+        gridBias = -(0.5 * (lo + hi));
+        idleCurrentPerValve = spec.idleCurrent;
+        idleCathodeVoltage = 0.0;
+    }
+
+    // Grid curve: plate current at unlimited plate voltage, as a factor of the plate curve.
+    gridCurve.assign (kCurveSize, 0.0);
+    {
+        const double vg2 = spec.bPlus - idleCathodeVoltage;
+        const double plateLimit = std::atan (1.0e9 / spec.kvb) / (kPi / 2.0);
+        for (int i = 0; i < kCurveSize; ++i)
+        {
+            const double vg1 = kGridFirst + i / kGridPerVolt;
+            const double e1 = vg2 / spec.kp * softplus (spec.kp * (1.0 / spec.mu + vg1 / vg2));
+            gridCurve[(size_t) i] = e1 <= 0.0 ? 0.0 : 2.0 * std::pow (e1, spec.ex) / spec.kg1 * plateLimit;
+        }
+    }
+
+    plateCurve.assign (kCurveSize, 0.0);
+    for (int i = 0; i < kCurveSize; ++i)
+    {
+        const double vp = kPlateFirst + i / kPlatePerVolt;
+        plateCurve[(size_t) i] = vp <= 0.0 ? 0.0 : std::atan (vp / spec.kvb);
+    }
+
+    // Triode-strapped valve: screen tied to the plate, plate plus screen current.
+    triodeTable.assign ((size_t) kTriodeRows * kTriodeCols, 0.0);
+    for (int i = 0; i < kTriodeRows; ++i)
+    {
+        const double vp = -20.0 + 2.0 * i;
+        if (vp <= 0.0)
+            continue;
+        for (int j = 0; j < kTriodeCols; ++j)
+        {
+            const double vg = -120.0 + 0.5 * j;
+            const double plate = pentodeCurrent (vg, vp, vp);
+            const double drive = vg + vp / spec.mu;
+            const double screen = drive > 0.0 ? std::pow (drive, spec.ex) / spec.kg2 : 0.0;
+            triodeTable[(size_t) i * kTriodeCols + (size_t) j] = plate + screen;
+        }
+    }
+
+    inputHpK = 1.0 - std::exp (-2.0 * kPi * spec.inputHighPassHz / fs);
+    feedbackLpK = 1.0 - std::exp (-2.0 * kPi * spec.feedbackLowPassHz / fs);
+    lowCornerW = 2.0 * kPi * spec.lowCornerHz;
+    couplingK = dt / (spec.cCoupling * spec.rGrid);
+    gridG = 1.0 / (spec.rStopper + 1000.0);
+    gridK = gridG * dt / spec.cCoupling;
+    lp1K = 1.0 - std::exp (-2.0 * kPi * std::min (spec.lowPassHz1, 0.45 * fs) / fs);
+    lp2K = 1.0 - std::exp (-2.0 * kPi * std::min (spec.lowPassHz2, 0.45 * fs) / fs);
+    preampSupplyK = 1.0 - std::exp (-1.0 / (0.0025 * fs));
+
+    triodeMode = false;
+    reducedActive = false;
+    supplyNominal = spec.bPlus;
+    supplyR = spec.rSupply;
+    supplyOpen = supplyNominal + supplyR * (2.0 * 1.08 * idleCurrentPerValve + 0.004);
+
+    reset();
+}
+
+void PowerAmp::reset()
+{
+    inputHpState = 0.0;
+    capState1 = 0.0;
+    capState2 = 0.0;
+    vk = idleCathodeVoltage;
+    halfPrimaryV = 0.0;
+    flux = 0.0;
+    lastOut = 0.0;
+    feedbackLpState = 0.0;
+    lp1State = 0.0;
+    lp2State = 0.0;
+    slope = 40.0;
+    hysteresisTerm = 0.0;
+    totalCurrent = 2.0 * 1.08 * idleCurrentPerValve;
+    screenFactor = 1.0;
+    supplyV = supplyNominal;
+    preampSupply = 1.0;
+}
+
+void PowerAmp::setReducedPower (bool on)
+{
+    if (on == reducedActive)
+        return;
+    reducedActive = on;
+    supplyNominal = on ? spec.bPlusReduced : spec.bPlus;
+    supplyR = on ? spec.rSupplyReduced : spec.rSupply;
+    supplyOpen = supplyNominal + supplyR * (2.0 * 1.08 * idleCurrentPerValve + 0.004);
+}
+
+double PowerAmp::forward (double u, Step& step) const
+{
+    // Long-tailed-pair phase inverter.
+    const double i = spec.piTailCurrent * 0.5 * std::tanh (u / spec.piInputScale);
+    const double drive1 = -i * spec.piPlateA;
+    const double drive2 = i * spec.piPlateB;
+
+    const double bias = spec.cathodeBias ? -vk : gridBias;
+    const double g1 = gridVoltage (drive1, bias, capState1, couplingK, gridK, gridG, spec.rStopper, step.capState1);
+    const double g2 = gridVoltage (drive2, bias, capState2, couplingK, gridK, gridG, spec.rStopper, step.capState2);
+
+    // Primary: H = zPrimary / 4 (I1 - I2), plates at P - H and P + H; safeguarded Newton.
+    const double p = supplyV - (spec.cathodeBias ? vk : 0.0);
+    double lo = -1.5 * supplyV;
+    double hi = 1.5 * supplyV;
+    double h = std::min (std::max (halfPrimaryV, lo), hi);
+    const double zq = spec.zPrimary / 4.0;
+    double i1 = 0.0, i2 = 0.0, m;
+    int n = 0;
+    double residual = 0.0;
+
+    if (! triodeMode)
+    {
+        const double c1 = screenFactor * std::max (curveAt (gridCurve.data(), g1, kGridFirst, kGridPerVolt), 0.0);
+        const double c2 = screenFactor * std::max (curveAt (gridCurve.data(), g2, kGridFirst, kGridPerVolt), 0.0);
+        const double kvb = spec.kvb;
+        while (n < 8)
+        {
+            ++n;
+            const double v1 = p - h;
+            const double v2 = p + h;
+            i1 = c1 * curveAt (plateCurve.data(), v1, kPlateFirst, kPlatePerVolt);
+            i2 = c2 * curveAt (plateCurve.data(), v2, kPlateFirst, kPlatePerVolt);
+            const double res = h - zq * (i1 - i2);
+            residual = std::abs (res);
+            if (residual < 1.0e-6)
+                break;
+            if (res > 0.0)
+                hi = h;
+            else
+                lo = h;
+            const double q1 = v1 / kvb;
+            const double q2 = v2 / kvb;
+            const double d1 = v1 > 0.0 ? c1 / kvb / (1.0 + q1 * q1) : 0.0;
+            const double d2 = v2 > 0.0 ? c2 / kvb / (1.0 + q2 * q2) : 0.0;
+            const double next = h - res / (1.0 + zq * (d1 + d2));
+            h = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+        }
+        m = 1.08;
+    }
+    else
+    {
+        const double* t = triodeTable.data();
+        while (n < 8)
+        {
+            ++n;
+            double s1, s2;
+            i1 = std::max (triodeAt (t, p - h, g1, s1), 0.0);
+            i2 = std::max (triodeAt (t, p + h, g2, s2), 0.0);
+            const double res = h - zq * (i1 - i2);
+            residual = std::abs (res);
+            if (residual < 1.0e-6)
+                break;
+            if (res > 0.0)
+                hi = h;
+            else
+                lo = h;
+            const double d1 = std::max (s1, 0.0);
+            const double d2 = std::max (s2, 0.0);
+            const double next = h - res / (1.0 + zq * (d1 + d2));
+            h = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+        }
+        m = 1.0;
+    }
+
+    step.totalCurrent = m * (i1 + i2);
+    step.halfPrimaryV = h;
+    step.iterations = n;
+    step.residual = residual;
+
+    // Output transformer: low corner whose loss grows with the fourth power of the flux ratio.
+    const double k = flux / spec.coreSaturation;
+    const double k2 = k * k;
+    const double v = -2.0 * h / turnsRatio - lowCornerW * (flux * (1.0 + k2 * k2) + hysteresisTerm);
+
+    const double o1 = lp1State + lp1K * (v - lp1State);
+    const double o2 = lp2State + lp2K * (o1 - lp2State);
+    step.secondaryV = v;
+    step.o1 = o1;
+    step.o2 = o2;
+    return o2;
+}
+
+double PowerAmp::process (double x)
+{
+    inputHpState += inputHpK * (x - inputHpState);
+    const double xh = x - inputHpState;
+
+    hysteresisTerm = spec.coreHysteresis * std::tanh (0.4 * lastOut);
+
+    // Feedback with presence: the phase-inverter input for an output y is xh - a y - b.
+    const double q = (1.0 - feedbackLpK) * presence;
+    const double a = spec.feedback * (1.0 - q);
+    const double b = spec.feedback * q * feedbackLpState;
+
+    Step s0, s1, s2;
+    const double u0 = xh - a * lastOut - b;
+    const double y0 = forward (u0, s0);
+    double c = lastOut - (lastOut - y0) / (1.0 + a * slope);
+    const double u1 = xh - a * c - b;
+    const double y1 = forward (u1, s1);
+    if (std::abs (u1 - u0) > 1.0e-9)
+        slope = std::min (std::max ((y1 - y0) / (u1 - u0), 0.0), 10000.0);
+    const Step* committed = &s1;
+    if (std::abs (c - y1) > 1.0e-4)
+    {
+        c = c - (c - y1) / (1.0 + a * slope);
+        forward (xh - a * c - b, s2);
+        committed = &s2;
+    }
+
+    capState1 = committed->capState1;
+    capState2 = committed->capState2;
+    halfPrimaryV = committed->halfPrimaryV;
+    lp1State = committed->o1;
+    lp2State = committed->o2;
+    totalCurrent = committed->totalCurrent;
+    flux += dt * committed->secondaryV;
+    const double y = committed->o2;
+
+    if (spec.cathodeBias)
+        vk += dt / spec.cCathode * (totalCurrent - vk / spec.rCathode);
+
+    feedbackLpState += feedbackLpK * (y - feedbackLpState);
+    lastOut = y;
+
+    screenFactor = std::pow (std::max (supplyV / spec.bPlus, 0.2), 1.35);
+
+    supplyV += dt / spec.cFilter * ((supplyOpen - supplyV) / supplyR - (totalCurrent + 0.004));
+    supplyV = std::min (std::max (supplyV, 0.4 * supplyNominal), supplyOpen);
+
+    preampSupply += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV / supplyNominal)) - preampSupply);
+
+    // A NaN or infinity that reached the state would stay there: start again from idle.
+    const double sum = inputHpState + capState1 + capState2 + vk + halfPrimaryV + flux + lastOut
+                     + feedbackLpState + slope + supplyV + preampSupply + screenFactor;
+    if (! (std::abs (sum) < 1.0e300))
+        reset();
+
+    return -(y * spec.outputScale);
+}
+
+} // namespace kelm::tube
