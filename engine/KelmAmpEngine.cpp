@@ -18,9 +18,6 @@ double clampKnob (double v) { return std::max (std::min (v, 10.0), 0.0); }
 
 double finiteOrZero (double x) { return std::isfinite (x) ? x : 0.0; }
 
-// One-pole coefficient for a time constant in seconds at a rate.
-double timeCoef (double seconds, double rate) { return 1.0 - std::exp (-1.0 / (seconds * rate)); }
-
 int oversamplingFactor (double hostRate) { return 4.0 * hostRate < 300000.0 ? 2 : 1; }
 } // namespace
 
@@ -41,7 +38,10 @@ void KelmAmpEngine::setModelRates (double hostRate)
     mt15.rate4x = rate4x;
     mt15.stageRate = rate4x * k;
     mt15.stageDt = 1.0 / mt15.stageRate;
-    pedalboard.setRate (rate4x);
+    for (double* fs : { &pedalboard.riot.fs, &pedalboard.riotR.fs, &pedalboard.ydL.fs, &pedalboard.ydR.fs,
+                        &pedalboard.vizuvL.fs, &pedalboard.vizuvR.fs, &pedalboard.tremL.fs, &pedalboard.tremR.fs,
+                        &pedalboard.timeline.fs, &pedalboard.blueSky.fs })
+        *fs = rate4x;
 }
 
 void KelmAmpEngine::prepare (double newSampleRate)
@@ -60,6 +60,11 @@ void KelmAmpEngine::prepare (double newSampleRate)
 
     mt15.prepare (fs);
     hd15.prepare (fs);
+    // The circuits' first-order shelves keep their memory through their own preparation;
+    // a preparation discards every signal state, or the old state comes out as a thump.
+    hd15.voicing.z1 = 0.0;
+    mt15.leadShelf.z1 = 0.0;
+    mt15.cleanShelf.z1 = 0.0;
 
     pedalboard = Pedalboard {};
     pedalboard.prepare (4.0 * fs);
@@ -181,7 +186,12 @@ void KelmAmpEngine::setParams (const Params& p)
     mt15.setControls (mt);
 
     // Pedals, with the host tempo for the synced delay and tremolo.
-    pedalboard.setParams (q);
+    pedalboard.setRiot (q.riotOn, q.riotDist, q.riotLevel, q.riotTone, q.riotVoice);
+    pedalboard.setYellowDrive (q.ydOn, q.ydChannel, q.ydAGain, q.ydATone, q.ydALevel, q.ydBGain, q.ydBTone, q.ydBLevel);
+    pedalboard.setVizuv (q.vizuvOn, q.vizuvBoost, q.vizuvTone);
+    pedalboard.setTremolo (q.tremOn, q.tremRate, q.tremDepth, q.tremSync, q.tremDiv, q.bpm, q.ppq, q.isPlaying);
+    pedalboard.setTimeline (q.tlOn, q.tlTime, q.tlSync, q.tlDiv, q.bpm, q.tlRepeats, q.tlMix, q.tlFilter, q.tlMod, q.tlPing);
+    pedalboard.setBlueSky (q.bsOn, q.bsDecay, q.bsPre, q.bsMix, q.bsTone, q.bsType);
 
     applyCabinets();
 }
