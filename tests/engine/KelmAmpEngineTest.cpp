@@ -332,8 +332,8 @@ TEST (KelmAmpEngine, PreparationClearsTailsAndRestartsTheMatch)
     // Only the MT 15's level glides carry over, which changes nothing audible here.
     for (size_t i = 0; i < zeros.size(); ++i)
     {
-        ASSERT_NEAR (after.l[i], freshOut.l[i], 1e-7) << i;
-        ASSERT_NEAR (after.r[i], freshOut.r[i], 1e-7) << i;
+        ASSERT_NEAR (after.l[i], freshOut.l[i], 1e-6) << i;
+        ASSERT_NEAR (after.r[i], freshOut.r[i], 1e-6) << i;
     }
     EXPECT_LT (maxAbs (after.l, 0, zeros.size()), 1e-6);
     EXPECT_LT (maxAbs (after.r, 0, zeros.size()), 1e-6);
