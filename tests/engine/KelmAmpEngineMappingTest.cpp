@@ -77,7 +77,6 @@ TEST (KelmAmpEngineMapping, ParameterValuesReachTheModels)
         Params p;
         c.set (p);
         e->setParams (p);
-        e->prepare (48000.0);
         EXPECT_NEAR (c.read (*e), c.expected, c.tolerance) << c.name;
     }
 }

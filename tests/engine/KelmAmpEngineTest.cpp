@@ -170,9 +170,13 @@ TEST (KelmAmpEngine, LevelMatchEqualisesSidesAndReportsTheLift)
 
         Params off = p;
         off.matchLevels = false;
+        // Unmatched, the steady difference is there after a second or two.
+        const std::vector<double> shortIn (in.begin(), in.begin() + static_cast<long> (2.5 * rate));
         auto e = makeEngine (rate, off);
-        const auto raw = render (*e, in, off);
-        const double diffDb = 10.0 * std::log10 (energyAbove150 (raw.l, from, to, rate) / energyAbove150 (raw.r, from, to, rate));
+        const auto raw = render (*e, shortIn, off);
+        const size_t rawFrom = static_cast<size_t> (1.5 * rate);
+        const double diffDb = 10.0 * std::log10 (energyAbove150 (raw.l, rawFrom, shortIn.size(), rate)
+                                                 / energyAbove150 (raw.r, rawFrom, shortIn.size(), rate));
         EXPECT_EQ (e->matchGainHd, 1.0);
         EXPECT_EQ (e->matchGainMt, 1.0);
 
