@@ -67,13 +67,13 @@ void Upsampler::process (double x, double* out)
     ring[pos] = x;
     ring[pos + 32] = x;
     const double* r = ring + pos;
+    // The four phases are summed side by side; each keeps its own order k = 0..31.
+    double acc[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int k = 0; k < 32; ++k)
+        for (int p = 0; p < 4; ++p)
+            acc[p] += h[p + 4 * k] * r[k];
     for (int p = 0; p < 4; ++p)
-    {
-        double acc = 0.0;
-        for (int k = 0; k < 32; ++k)
-            acc += h[p + 4 * k] * r[k];
-        out[p] = 4.0 * acc;
-    }
+        out[p] = 4.0 * acc[p];
 }
 
 void Decimator4x::clear()

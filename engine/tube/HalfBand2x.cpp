@@ -45,12 +45,15 @@ void HalfBand2x::up (double x, double& a, double& b)
     upRing[upPos] = x;
     upRing[upPos + 16] = x;
     const double* r = upRing + upPos;
+    // Both sums side by side, each in its own order m = 0, 1, ...
     double sa = 0.0;
-    for (int m = 0; m < 16; ++m)
-        sa += taps[2 * m] * r[m];
     double sb = 0.0;
     for (int m = 0; m < 15; ++m)
+    {
+        sa += taps[2 * m] * r[m];
         sb += taps[2 * m + 1] * r[m];
+    }
+    sa += taps[30] * r[15];
     a = 2.0 * sa;
     b = 2.0 * sb;
 }

@@ -321,11 +321,15 @@ double PowerAmp::process (double x)
     if (std::abs (u1 - u0) > 1.0e-9)
         slope = std::min (std::max ((y1 - y0) / (u1 - u0), 0.0), 10000.0);
     const Step* committed = &s1;
+    solveIterations = std::max (s0.iterations, s1.iterations);
+    solveResidual = std::max (s0.residual, s1.residual);
     if (std::abs (c - y1) > 1.0e-4)
     {
         c = c - (c - y1) / (1.0 + a * slope);
         forward (xh - a * c - b, s2);
         committed = &s2;
+        solveIterations = std::max (solveIterations, s2.iterations);
+        solveResidual = std::max (solveResidual, s2.residual);
     }
 
     capState1 = committed->capState1;
@@ -345,8 +349,12 @@ double PowerAmp::process (double x)
 
     screenFactor = std::pow (std::max (supplyV / spec.bPlus, 0.2), 1.35);
 
+    // Right after a switch to the reduced supply the voltage is still above the new open-circuit
+    // value; it then falls through the supply equation instead of being cut to it in one step.
+    // Otherwise the upper limit is the open-circuit voltage.
+    const double supplyBefore = supplyV;
     supplyV += dt / spec.cFilter * ((supplyOpen - supplyV) / supplyR - (totalCurrent + 0.004));
-    supplyV = std::min (std::max (supplyV, 0.4 * supplyNominal), supplyOpen);
+    supplyV = std::min (std::max (supplyV, 0.4 * supplyNominal), std::max (supplyOpen, supplyBefore));
 
     preampSupply += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV / supplyNominal)) - preampSupply);
 

@@ -142,6 +142,11 @@ public:
     double supplyV = 0.0;
     double preampSupply = 1.0;
 
+    // Diagnostics of the last step: most primary-solve evaluations and largest final residual
+    // over the step's two or three evaluations.
+    int32_t solveIterations = 0;
+    double solveResidual = 0.0;
+
     static constexpr int kCurveSize = 4097;
     static constexpr int kTriodeRows = 461;
     static constexpr int kTriodeCols = 321;
