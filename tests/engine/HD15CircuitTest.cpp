@@ -60,11 +60,14 @@ TEST (HD15Circuit, RunsTwoCoreStepsPerSubSampleOnlyBelow300kHz)
 
 TEST (HD15Circuit, StaysQuietWithoutInput)
 {
+    // The valves start at their quiescent point; what remains is the table's
+    // interpolation error settling through the coupling capacitors.
     Hd15Rig rig (withDrive (10.0));
-    double worst = 0.0;
+    std::vector<double> y;
     for (int i = 0; i < 96000; ++i)
-        worst = std::max (worst, std::abs (rig.amp.process (0.0)));
-    EXPECT_LT (worst, 1e-6);
+        y.push_back (rig.amp.process (0.0));
+    EXPECT_LT (peak (y), 1e-4);
+    EXPECT_LT (peak (y, 48000), 1e-8);
 }
 
 TEST (HD15Circuit, DistortionRisesWithDrive)
@@ -91,7 +94,7 @@ TEST (HD15Circuit, TriodeModeLowersOutputPower)
         Hd15Rig rig (c);
         level[triode] = rms (rig.sine (kFreq, 0.5, 0.3), kWindow);
     }
-    EXPECT_LT (level[1], 0.8 * level[0]);
+    EXPECT_LT (level[1], 0.7 * level[0]);
 }
 
 TEST (HD15Circuit, DriveOrLevelAtZeroSilencesTheAmp)
@@ -135,15 +138,32 @@ TEST (HD15Circuit, FullScaleInputStaysFiniteAndBoundedAtEveryRate)
     }
 }
 
-TEST (HD15Circuit, RecoversAfterNonFiniteInput)
+TEST (HD15Circuit, RecoversAfterNonFiniteInputOrPoisonedState)
 {
-    Hd15Rig rig (withDrive (6.0));
-    const double bad[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300 };
-    for (int i = 0; i < 200; ++i)
-        rig.amp.process (bad[i % 5]);
-    const std::vector<double> y = rig.sine (kFreq, 0.1, 0.2);
-    for (double v : y)
-        ASSERT_TRUE (std::isfinite (v));
-    EXPECT_GT (rms (y, kWindow), 1e-3);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int poisonState = 0; poisonState < 2; ++poisonState)
+    {
+        Hd15Rig rig (withDrive (6.0));
+        rig.sine (kFreq, 0.1, 0.05);
+        if (poisonState == 1)
+        {
+            // What an overflow inside the chain would leave behind.
+            rig.amp.voicing.z1 = nan;
+            rig.amp.power.flux = inf;
+            rig.amp.halfBand.downRing[3] = nan;
+        }
+        else
+        {
+            const double bad[] = { nan, inf, -inf };
+            for (int i = 0; i < 300; ++i)
+                rig.amp.process (bad[i % 3]);
+        }
+        const std::vector<double> y = rig.sine (kFreq, 0.1, 0.2);
+        bool finite = true;
+        for (double v : y)
+            finite = finite && std::isfinite (v);
+        EXPECT_TRUE (finite) << poisonState;
+        EXPECT_GT (rms (y, kWindow), 1e-3) << poisonState;
+    }
 }

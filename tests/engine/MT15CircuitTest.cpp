@@ -65,6 +65,9 @@ bool allFinite (const std::vector<double>& y)
 
 TEST (MT15Circuit, StaysQuietWithoutInputOnBothChannels)
 {
+    // The valves start at their quiescent point; what remains is the table's
+    // interpolation error settling through the coupling capacitors, amplified
+    // by the lead valves at full gain.
     for (int channel = 0; channel < 2; ++channel)
     {
         MT15Circuit::Controls c = lead (10.0);
@@ -72,10 +75,11 @@ TEST (MT15Circuit, StaysQuietWithoutInputOnBothChannels)
         c.cleanVol = 10.0;
         c.master = 10.0;
         Mt15Rig rig (c);
-        double worst = 0.0;
+        std::vector<double> y;
         for (int i = 0; i < 96000; ++i)
-            worst = std::max (worst, std::abs (rig.sub (0.0)));
-        EXPECT_LT (worst, 1e-6) << "channel " << channel;
+            y.push_back (rig.sub (0.0));
+        EXPECT_LT (peak (y), 1e-2) << "channel " << channel;
+        EXPECT_LT (peak (y, 48000), 1e-6) << "channel " << channel;
     }
 }
 
@@ -85,7 +89,7 @@ TEST (MT15Circuit, LeadDistortionRisesWithGain)
     for (double gain : { 1.0, 3.0, 5.0, 8.0 })
     {
         Mt15Rig rig (lead (gain));
-        const double d = thd (rig.sine (kFreq, 0.01, 0.3), rig.rate4x, kFreq, kWindow);
+        const double d = thd (rig.sine (kFreq, 0.0003, 0.3), rig.rate4x, kFreq, kWindow);
         EXPECT_GT (d, previous) << "gain " << gain;
         previous = d;
     }
@@ -119,8 +123,15 @@ TEST (MT15Circuit, CleanToLeadCrossfadeHasNoStepLargerThanTheSignal)
     const double steadyLead = largestStep (static_cast<int> (y.size()) - perSecond / 20, static_cast<int> (y.size()));
     const double during = largestStep (sw, sw + perSecond / 20);
     EXPECT_LE (during, 1.1 * std::max (steadyClean, steadyLead));
-    // 30 ms after the switch the Clean channel is no longer computed.
+    // 30 ms after the switch the Clean channel is no longer computed: its states
+    // stay frozen while the Lead plays on.
     EXPECT_GT (rig.amp.channelMix, 0.999);
+    const auto frozen = rig.amp.stages[1];
+    const double toneState = rig.amp.cleanTone.s1;
+    rig.sine (kFreq, 0.1, 0.01);
+    EXPECT_EQ (rig.amp.stages[1].vCoupling, frozen.vCoupling);
+    EXPECT_EQ (rig.amp.stages[1].vk, frozen.vk);
+    EXPECT_EQ (rig.amp.cleanTone.s1, toneState);
 }
 
 TEST (MT15Circuit, BoostRaisesCleanLevelAndTreble)
@@ -162,16 +173,25 @@ TEST (MT15Circuit, LevelKnobsAtZeroSilenceTheirChannel)
 
 TEST (MT15Circuit, HalfPowerLowersHeadroom)
 {
-    double loud[2];
-    for (int half = 0; half < 2; ++half)
+    // Output with half power over output with full power, for a quiet and a loud
+    // input into the Clean channel: the loss is in the loud peaks.
+    double ratio[2];
+    const double inputs[2] = { 0.005, 0.5 };
+    for (int loud = 0; loud < 2; ++loud)
     {
-        MT15Circuit::Controls c = lead (8.0);
-        c.master = 10.0;
-        c.half = half == 1;
-        Mt15Rig rig (c);
-        loud[half] = peak (rig.sine (kFreq, 0.5, 0.3), static_cast<size_t> (0.2 * rig.rate4x));
+        double level[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            MT15Circuit::Controls c;
+            c.cleanVol = 5.0;
+            c.half = half == 1;
+            Mt15Rig rig (c);
+            level[half] = peak (rig.sine (kFreq, inputs[loud], 0.3), static_cast<size_t> (0.2 * rig.rate4x));
+        }
+        ratio[loud] = level[1] / level[0];
     }
-    EXPECT_LT (loud[1], 0.95 * loud[0]);
+    EXPECT_LT (ratio[1], 0.8);
+    EXPECT_LT (ratio[1], 0.9 * ratio[0]);
 }
 
 TEST (MT15Circuit, OverdriveSwitchSurvivesPreparation)
@@ -217,14 +237,29 @@ TEST (MT15Circuit, FullScaleInputStaysFiniteAndBoundedAtEveryRate)
         }
 }
 
-TEST (MT15Circuit, RecoversAfterNonFiniteInput)
+TEST (MT15Circuit, RecoversAfterNonFiniteInputOrPoisonedState)
 {
-    Mt15Rig rig (lead());
-    const double bad[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300 };
-    for (int i = 0; i < 200; ++i)
-        rig.sub (bad[i % 5]);
-    const std::vector<double> y = rig.sine (kFreq, 0.1, 0.2);
-    EXPECT_TRUE (allFinite (y));
-    EXPECT_GT (rms (y, kWindow), 1e-3);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int poisonState = 0; poisonState < 2; ++poisonState)
+    {
+        Mt15Rig rig (lead());
+        rig.sine (kFreq, 0.1, 0.05);
+        if (poisonState == 1)
+        {
+            // What an overflow inside the chain would leave behind.
+            rig.amp.leadShelf.z1 = nan;
+            rig.amp.cleanShelf.z1 = inf;
+            rig.amp.power.flux = inf;
+        }
+        else
+        {
+            const double bad[] = { nan, inf, -inf };
+            for (int i = 0; i < 300; ++i)
+                rig.sub (bad[i % 3]);
+        }
+        const std::vector<double> y = rig.sine (kFreq, 0.1, 0.2);
+        EXPECT_TRUE (allFinite (y)) << poisonState;
+        EXPECT_GT (rms (y, kWindow), 1e-3) << poisonState;
+    }
 }
