@@ -56,10 +56,11 @@ double BlueSky::Allpass::process (double x) noexcept
 void BlueSky::prepare (double rate4x)
 {
     fs = rate4x;
-    const auto lineLen = static_cast<int32_t> (std::ceil (0.07 * rate4x)) + 8;
+    // 70 ms and 210 ms, computed from whole milliseconds so that the size is exact.
+    const auto lineLen = static_cast<int32_t> (std::ceil (rate4x * 70.0 / 1000.0)) + 8;
     for (auto& l : lines)
         l.allocate (lineLen);
-    preDelayLine.allocate (static_cast<int32_t> (std::ceil (0.21 * rate4x)) + 8);
+    preDelayLine.allocate (static_cast<int32_t> (std::ceil (rate4x * 210.0 / 1000.0)) + 8);
     for (auto& d : damping)
         d.state = 0.0;
 

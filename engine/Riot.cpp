@@ -52,7 +52,7 @@ double Riot::process (double x) noexcept
     switch (voice)
     {
         case organic: u = u > 0.0 ? std::tanh (u) : std::tanh (0.7 * u) / 0.7 * 0.8; break;
-        case tight: u = u / std::pow (1.0 + u * u * u * u, 0.25); break;
+        case tight: u = u / std::sqrt (std::sqrt (1.0 + u * u * u * u)); break;
         default: u = 0.85 * std::tanh (u) + 0.15 * std::tanh (3.0 * u); break;
     }
     u *= 0.35;

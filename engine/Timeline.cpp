@@ -36,7 +36,7 @@ double finiteOrZero (double v) noexcept { return std::isfinite (v) ? v : 0.0; }
 
 int32_t Timeline::lineLength (double rate4x)
 {
-    return static_cast<int32_t> (std::ceil ((kMaxDelaySeconds * kRightSpread + kMaxModSeconds) * rate4x)) + 8;
+    return static_cast<int32_t> (std::ceil (rate4x * kMaxReadMs / 1000.0)) + 8;
 }
 
 void Timeline::prepare (double rate4x)
@@ -60,7 +60,7 @@ double Timeline::delayTimeMs (bool sync, int div, double bpm, double timeMs)
     {
         const double tempo = bpm > 1.0 ? bpm : 120.0;
         const double t = kDivBeats[std::clamp (div, 0, kNumDivisions - 1)] * 60000.0 / tempo;
-        return std::clamp (t, 20.0, kMaxDelaySeconds * 1000.0);
+        return std::clamp (t, 20.0, kMaxDelayMs);
     }
     return std::clamp (timeMs, 60.0, 1500.0);
 }

@@ -34,13 +34,14 @@ public:
     bool pingPong = false;
 
     // Longest delay time the mapping produces (synced times are clamped to it), the
-    // right-line spread without ping-pong and the deepest modulation, in seconds.
-    static constexpr double kMaxDelaySeconds = 4.0;
+    // right-line spread without ping-pong and the deepest modulation.
+    static constexpr double kMaxDelayMs = 4000.0;
     static constexpr double kRightSpread = 1.03;
-    static constexpr double kMaxModSeconds = 0.004;
+    static constexpr double kMaxModMs = 4.0;
+    // Farthest distance any read asks for: 4000 ms x 1.03 + 4 ms.
+    static constexpr double kMaxReadMs = 4124.0;
 
-    // Line length in samples for a pedal rate: long enough for the farthest read,
-    // (4 s x 1.03 + 4 ms) plus 8 samples of margin.
+    // Line length in samples for a pedal rate: the farthest read plus 8 samples.
     static int32_t lineLength (double rate4x);
 
     void prepare (double rate4x);
