@@ -1,7 +1,5 @@
 #include "KelmAmpEngine.h"
 
-#include "NoteDivisions.h"
-
 namespace kelm
 {
 
