@@ -143,6 +143,13 @@ TEST (KelmAmpEngine, TrueStereoRoutesEachInputToItsAmp)
     // of the width stage, which mixes the two sides even at full width).
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_NEAR (leftOnly.r[i], silent.r[i], 1e-12) << i;
+
+    // Without a right input channel the true-stereo engine runs exactly as the mono one.
+    auto g = makeEngine (kRate, p, true);
+    auto h = makeEngine (kRate, p, false);
+    const auto oneInputStereo = render (*g, in, nullptr, 512, [&p] (size_t) { return p; });
+    const auto oneInputMono = render (*h, in, nullptr, 512, [&p] (size_t) { return p; });
+    EXPECT_EQ (fnv (oneInputStereo.l, oneInputStereo.r), fnv (oneInputMono.l, oneInputMono.r));
 }
 
 TEST (KelmAmpEngine, LevelMatchEqualisesSidesAndReportsTheLift)
