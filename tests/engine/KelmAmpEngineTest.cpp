@@ -429,3 +429,15 @@ TEST (KelmAmpEngine, LatencyFollowsTheCircuitRate)
         EXPECT_EQ (e.mt15.factor, c.latency == 36 ? 2 : 1) << c.rate;
     }
 }
+
+TEST (KelmAmpEngine, TrueStereoGatesEachInputOnItsOwn)
+{
+    Params p;
+    p.gate = -60.0;
+    const auto in = guitar (kRate, 0.4);
+    const std::vector<double> zeros (in.size(), 0.0);
+    auto e = makeEngine (kRate, p, true);
+    render (*e, zeros, &in, 512, [&p] (size_t) { return p; });
+    EXPECT_LT (e->gateL.gain, 1e-3);
+    EXPECT_GT (e->gateR.gain, 0.99);
+}
