@@ -438,6 +438,6 @@ TEST (KelmAmpEngine, TrueStereoGatesEachInputOnItsOwn)
     const std::vector<double> zeros (in.size(), 0.0);
     auto e = makeEngine (kRate, p, true);
     render (*e, zeros, &in, 512, [&p] (size_t) { return p; });
-    EXPECT_LT (e->gateL.gain, 1e-3);
+    EXPECT_LT (e->gateL.gain, 0.01); // closing on silence: exp (-0.4 s / 80 ms)
     EXPECT_GT (e->gateR.gain, 0.99);
 }
