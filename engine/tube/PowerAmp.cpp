@@ -358,10 +358,11 @@ double PowerAmp::process (double x)
 
     preampSupply += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV / supplyNominal)) - preampSupply);
 
-    // A NaN or infinity that reached the state would stay there: start again from idle.
+    // NaN, infinity or an absurd voltage in the state would stay there (or deafen the amp for
+    // seconds): start again from idle. No real signal comes near 1e9 V.
     const double sum = inputHpState + capState1 + capState2 + vk + halfPrimaryV + flux + lastOut
                      + feedbackLpState + slope + supplyV + preampSupply + screenFactor;
-    if (! (std::abs (sum) < 1.0e300))
+    if (! (std::abs (sum) < 1.0e9))
         reset();
 
     return -(y * spec.outputScale);

@@ -79,7 +79,7 @@ public:
     void prepare (const PowerAmpSpec& s, double sampleRate);
 
     // One step: x is the phase-inverter input voltage; returns the output sample.
-    // A state poisoned by a non-finite input is reset, so the amp recovers once the input is finite.
+    // A state poisoned by a non-finite or absurdly large input is reset, so the amp recovers once the input is finite.
     double process (double x);
 
     // Evaluates the output section for phase-inverter input u without changing the object.

@@ -25,7 +25,7 @@ public:
         s1 = s2 + b1 * x - a1 * y;
         s2 = s3 + b2 * x - a2 * y;
         s3 = b3 * x - a3 * y;
-        if (! (std::abs (s1 + s2 + s3) < 1.0e300)) // NaN or infinity in the state
+        if (! (std::abs (s1 + s2 + s3) < 1.0e9)) // NaN, infinity or an absurd level in the state
             reset();
         return y;
     }

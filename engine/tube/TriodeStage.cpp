@@ -161,7 +161,9 @@ double TriodeStage::process (double x, double supply)
 
     const double y = std::min (spec.bPlus * supply - vp0, (iq - std::max (ip, 0.0)) * spec.rPlate);
 
-    if (! (std::abs (vCoupling + vk + vGrid) < 1.0e300)) // NaN or infinity got into the state
+    // NaN, infinity or an absurd voltage in the state would block the stage for good (or for
+    // minutes): start again from the quiescent point. No real signal comes near 1e9 V.
+    if (! (std::abs (vCoupling + vk + vGrid) < 1.0e9))
         reset();
     return y;
 }

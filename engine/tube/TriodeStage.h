@@ -42,7 +42,7 @@ public:
 
     // One step: x is the input voltage, supply the relative supply (1 = nominal).
     // Returns the change of the plate voltage from its quiescent value (inverting).
-    // A state poisoned by a non-finite input is reset, so the stage recovers once the input is finite.
+    // A state poisoned by a non-finite or absurdly large input is reset, so the stage recovers once the input is finite.
     double process (double x, double supply);
 
     // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at vk0).

@@ -92,35 +92,42 @@ TEST (NonFiniteInput, EveryModelRecovers)
 
 TEST (NonFiniteInput, PoisonedStateRestartsFromRest)
 {
-    // After a NaN the stateful models continue exactly as freshly prepared ones would.
-    TriodeStage stage, freshStage;
-    stage.prepare (test::firstStageSpec(), test::kCircuitRate);
-    freshStage.prepare (test::firstStageSpec(), test::kCircuitRate);
-    PowerAmp amp, freshAmp;
-    amp.prepare (test::el84Spec(), test::kCircuitRate);
-    freshAmp.prepare (test::el84Spec(), test::kCircuitRate);
-    TMBStack tone, freshTone;
-    tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, test::kCircuitRate);
-    freshTone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, test::kCircuitRate);
-    tone.set (0.3, 0.6, 0.9);
-    freshTone.set (0.3, 0.6, 0.9);
-
-    for (int i = 0; i < 300; ++i)
+    // After a NaN, infinite or absurdly large input the stateful models continue exactly as
+    // freshly prepared ones would, instead of staying blocked while a huge state decays.
+    for (double bad : kBursts)
     {
-        stage.process (signal (i), 1.0);
-        amp.process (signal (i));
-        tone.process (signal (i));
-    }
-    stage.process (kNaN, 1.0);
-    amp.process (kNaN);
-    tone.process (kNaN);
+        TriodeStage stage, freshStage;
+        stage.prepare (test::firstStageSpec(), test::kCircuitRate);
+        freshStage.prepare (test::firstStageSpec(), test::kCircuitRate);
+        PowerAmp amp, freshAmp;
+        amp.prepare (test::el84Spec(), test::kCircuitRate);
+        freshAmp.prepare (test::el84Spec(), test::kCircuitRate);
+        TMBStack tone, freshTone;
+        tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, test::kCircuitRate);
+        freshTone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, test::kCircuitRate);
+        tone.set (0.3, 0.6, 0.9);
+        freshTone.set (0.3, 0.6, 0.9);
 
-    for (int i = 0; i < 1000; ++i)
-    {
-        const double x = signal (i);
-        ASSERT_EQ (stage.process (x, 1.0), freshStage.process (x, 1.0)) << i;
-        ASSERT_EQ (amp.process (x), freshAmp.process (x)) << i;
-        ASSERT_EQ (tone.process (x), freshTone.process (x)) << i;
+        for (int i = 0; i < 300; ++i)
+        {
+            stage.process (signal (i), 1.0);
+            amp.process (signal (i));
+            tone.process (signal (i));
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            stage.process (bad, 1.0);
+            amp.process (bad);
+            tone.process (bad);
+        }
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            const double x = signal (i);
+            ASSERT_EQ (stage.process (x, 1.0), freshStage.process (x, 1.0)) << bad << " at " << i;
+            ASSERT_EQ (amp.process (x), freshAmp.process (x)) << bad << " at " << i;
+            ASSERT_EQ (tone.process (x), freshTone.process (x)) << bad << " at " << i;
+        }
     }
 }
 
