@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds Release and runs the whole test suite (engine, processor
+# and host tests), then the engine tests again under AddressSanitizer and UBSan.
+set -uo pipefail
+cd "$(dirname "$0")"
+
+./build.sh --deps-only || exit 1
+
+jobs=$(nproc)
+generator=()
+if command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
+
+# Runs ctest on a build folder under a virtual display when there is no display.
+run_ctest() {
+    local dir=$1 log=$2
+    local wrap=()
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        wrap=(xvfb-run -a)
+    fi
+    "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" 2>&1 | tee "$log"
+    return "${PIPESTATUS[0]}"
+}
+
+# "N passed N failed" of a ctest log, 0 0 when it ran no test.
+counts() {
+    local line
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+    if [ -z "$line" ]; then
+        echo "0 0"
+        return
+    fi
+    local failed total
+    failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
+    total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
+    echo "$((total - failed)) $failed"
+}
+
+status=0
+logs=$(mktemp -d)
+
+echo "== Release build and tests"
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release || exit 1
+cmake --build build --parallel "$jobs" || exit 1
+run_ctest build "$logs/release.log" || status=1
+
+echo "== Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELM_ENGINE_ONLY=ON -DKELM_SANITIZE=ON -DKELM_BUILD_BENCH=OFF || exit 1
+cmake --build build-sanitize --parallel "$jobs" || exit 1
+run_ctest build-sanitize "$logs/sanitize.log" || status=1
+
+read -r rel_passed rel_failed < <(counts "$logs/release.log")
+read -r san_passed san_failed < <(counts "$logs/sanitize.log")
+echo
+echo "Release:   $(grep -E 'tests passed, ' "$logs/release.log" | tail -1)"
+echo "Sanitized: $(grep -E 'tests passed, |No tests were found' "$logs/sanitize.log" | tail -1)"
+echo "tests: $((rel_passed + san_passed)) passed, $((rel_failed + san_failed)) failed"
+rm -rf "$logs"
+exit $status
