@@ -1,9 +1,17 @@
 #pragma once
 
+#include "Cab.h"
+#include "HD15Circuit.h"
+#include "MT15Circuit.h"
+#include "NoiseGate.h"
+#include "Oversampling.h"
 #include "Params.h"
+#include "Pedalboard.h"
+#include "Smoother.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kelm
 {
@@ -15,14 +23,44 @@ class KelmAmpEngine
 public:
     static constexpr int kMaxChunk = 256;
 
+    // Level-match measure weights: the fixed trims of the two sides (-1.5 dB and -8 dB).
+    static constexpr double kWeightHd = 0.8413951416451951;
+    static constexpr double kWeightMt = 0.3981071705534972;
+
+    KelmAmpEngine();
+
     double peakHd = 0.0;
     double peakMt = 0.0;
     bool trueStereo = false;
     double sampleRate = 48000.0;
     Params params;
 
-    double matchGainHd = 1.0;
-    double matchGainMt = 1.0;
+    NoiseGate gateL;
+    Upsampler upsamplerL, upsamplerR;
+    Decimator4x decimatorHd, decimatorMt;
+    NoiseGate gateR;
+    MT15Circuit mt15;
+    HD15Circuit hd15;
+    Pedalboard pedalboard;
+    Cab hdCab, mtCab;
+    int32_t lastHdCabSize = 0;
+    int32_t lastMtCabSize = 0;
+
+    // Level match: the energy above a 150 Hz one-pole low-pass of each side, measured over
+    // windows of 256 host samples and smoothed with a 2 s time constant, decides two gains
+    // that lower the louder side and raise the quieter one by half the difference each.
+    double matchLpCoefHd = 0.0, matchMeanHd = 0.0;
+    double matchLpCoefMt = 0.0, matchMeanMt = 0.0;
+    double matchEnergyHd = 0.0, matchEnergyMt = 0.0;
+    double matchEnergyCoef = 0.0;
+    double matchCurrentHd = 1.0, matchGainHd = 1.0, matchGlideCoefHd = 0.0;
+    double matchCurrentMt = 1.0, matchGainMt = 1.0, matchGlideCoefMt = 0.0;
+    double matchSumHd = 0.0, matchSumMt = 0.0;
+    int32_t matchCount = 0;
+    int32_t matchWindow = 256;
+
+    Smoother inputGainSmoother, hdLevelSmoother, mtLevelSmoother, outputGainSmoother, widthSmoother,
+        hdPolaritySmoother, mtPolaritySmoother;
 
     double hdBlock[kMaxChunk] = {};
     double mtBlock[kMaxChunk] = {};
@@ -30,6 +68,8 @@ public:
     double irMakeupHd = 1.0;
     double irMakeupMt = 1.0;
 
+    // Resets every signal state and recomputes everything that depends on the rate. The
+    // processor sets trueStereo and applies a record with setParams first.
     void prepare (double newSampleRate);
     void setParams (const Params& p);
 
@@ -51,28 +91,44 @@ public:
         }
         n = std::min (n, kMaxChunk);
 
-        // Signal path not wired yet: the sides stay silent.
-        (void) inL;
-        (void) inR;
-        std::fill (hdBlock, hdBlock + n, 0.0);
-        std::fill (mtBlock, mtBlock + n, 0.0);
+        double left[kMaxChunk], right[kMaxChunk];
+        for (int i = 0; i < n; ++i)
+            left[i] = static_cast<double> (inL[i]);
+        if (inR != nullptr)
+            for (int i = 0; i < n; ++i)
+                right[i] = static_cast<double> (inR[i]);
+
+        renderSides (left, inR != nullptr ? right : nullptr, n);
 
         if (params.hdIr || params.mtIr)
             irHook (hdBlock, mtBlock, n);
 
-        double pl = 0.0, pr = 0.0;
+        renderOutput (left, right, n);
+
         for (int i = 0; i < n; ++i)
         {
-            const double l = hdBlock[i] * matchGainHd;
-            const double r = mtBlock[i] * matchGainMt;
-            pl = std::max (pl, std::abs (l));
-            pr = std::max (pr, std::abs (r));
-            outL[i] = static_cast<T> (l);
-            outR[i] = static_cast<T> (r);
+            outL[i] = static_cast<T> (left[i]);
+            outR[i] = static_cast<T> (right[i]);
         }
-        peakHd = pl;
-        peakMt = pr;
     }
+
+private:
+    // Below this side level an amp that has been switched off stops its circuit.
+    static constexpr double kRunFloor = 1.0e-6;
+
+    // Input gain, routing, gates, four-times pedals and circuits, decimation and the cabinet
+    // stage: fills hdBlock and mtBlock.
+    void renderSides (const double* inL, const double* inR, int n);
+    // Level match, side levels, polarity, width and output gain; writes the two outputs.
+    void renderOutput (double* outL, double* outR, int n);
+
+    void setModelRates (double hostRate);
+    void updateLevelMatch();
+    void applyCabinets();
+    void computeMakeupGains();
+
+    // The record as last handed in, before the "both" offsets: preparation applies it again.
+    Params lastRecord;
 };
 
 } // namespace kelm
