@@ -266,6 +266,9 @@ TEST_P (StateHostTest, ProjectComesBackInAFreshInstance)
     prepareStereo (*restored, 48000.0, 512);
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
 
+    // The MT15's level glides keep their place across a preparation; one render brings the
+    // fresh instance's glides to where the original's already are.
+    render (*restored);
     const auto a = render (*original);
     const auto b = render (*restored);
     ASSERT_EQ (a.size(), b.size());

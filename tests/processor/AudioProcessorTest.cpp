@@ -8,8 +8,8 @@
 namespace
 {
 
-// Records the chunks the engine hands to the impulse-response hook and marks each chunk's
-// blocks with its own level, so the meters show which chunk came last.
+// Records the chunks the engine hands to the impulse-response hook and gives each chunk a
+// lower level than the one before, so a meter over the whole block would show the first.
 class ChunkRecorder : public KelmMarquettProcessor
 {
 public:
@@ -20,7 +20,7 @@ public:
     void irHook (double* hd, double* mt, int n) override
     {
         chunks.push_back (n);
-        const double level = 0.1 * static_cast<double> (chunks.size());
+        const double level = 0.1 * static_cast<double> (4 - (int) chunks.size());
         std::fill (hd, hd + n, level);
         std::fill (mt, mt + n, -0.5 * level);
     }
@@ -62,8 +62,13 @@ TYPED_TEST (ProcessorBlockTest, LongBlockRunsInChunksAndMetersShowTheLastChunk)
     this->processor.processBlock (buffer, this->midi);
 
     EXPECT_EQ (this->processor.chunks, (std::vector<int> { 256, 256, 88 }));
-    EXPECT_FLOAT_EQ (this->processor.meterHd.load(), 0.3f);
-    EXPECT_FLOAT_EQ (this->processor.meterMt.load(), 0.15f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float meter = (ch == 0 ? this->processor.meterHd : this->processor.meterMt).load();
+        const auto lastChunkPeak = static_cast<float> (buffer.getMagnitude (ch, 512, 88));
+        EXPECT_NEAR (meter, lastChunkPeak, 1e-6f * lastChunkPeak) << "channel " << ch;
+        EXPECT_GT (static_cast<float> (buffer.getMagnitude (ch, 0, 600)), 1.2f * meter) << "channel " << ch;
+    }
     for (int i = 0; i < 600; ++i)
         ASSERT_TRUE (std::isfinite ((double) buffer.getSample (0, i)));
 }
@@ -73,12 +78,17 @@ TYPED_TEST (ProcessorBlockTest, EmptyBlockMakesNoEngineCallAndKeepsTheMeters)
     auto first = noise<TypeParam> (2, 100);
     this->processor.processBlock (first, this->midi);
     this->processor.chunks.clear();
+    const float meterHd = this->processor.meterHd.load();
+    const float meterMt = this->processor.meterMt.load();
+    const float diff = this->processor.matchDiffDb.load();
+    ASSERT_GT (meterHd, 0.0f);
 
     juce::AudioBuffer<TypeParam> empty (2, 0);
     this->processor.processBlock (empty, this->midi);
     EXPECT_TRUE (this->processor.chunks.empty());
-    EXPECT_FLOAT_EQ (this->processor.meterHd.load(), 0.1f);
-    EXPECT_FLOAT_EQ (this->processor.matchDiffDb.load(), 0.0f);
+    EXPECT_EQ (this->processor.meterHd.load(), meterHd);
+    EXPECT_EQ (this->processor.meterMt.load(), meterMt);
+    EXPECT_EQ (this->processor.matchDiffDb.load(), diff);
 }
 
 TYPED_TEST (ProcessorBlockTest, ChannelsBeyondTheFirstTwoComeBackSilent)
