@@ -20,6 +20,18 @@ constexpr double kCurveTop = PowerAmp::kCurveSize - 1.000001;
 constexpr double kRowTop = PowerAmp::kTriodeRows - 1.000001;
 constexpr double kColTop = PowerAmp::kTriodeCols - 1.000001;
 
+// One safeguarded Newton step on the primary's half voltage h: narrows the bracket by the sign
+// of the residual, then takes the Newton step when it stays inside, else bisects.
+inline double primaryNewtonStep (double h, double res, double zq, double d1, double d2, double& lo, double& hi)
+{
+    if (res > 0.0)
+        hi = h;
+    else
+        lo = h;
+    const double next = h - res / (1.0 + zq * (d1 + d2));
+    return (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+}
+
 // Linear interpolation in a 4097-entry curve at voltage v (index clamped to the table).
 inline double curveAt (const double* t, double v, double first, double perVolt)
 {
@@ -291,10 +303,6 @@ double PowerAmp::evaluate (double inverter, const Shared& sh, Step& step) const
             residual = std::abs (res);
             if (residual < 1.0e-6)
                 break;
-            if (res > 0.0)
-                hi = h;
-            else
-                lo = h;
             if (n == 1)
             {
                 c1k = c1 / kvb;
@@ -309,8 +317,7 @@ double PowerAmp::evaluate (double inverter, const Shared& sh, Step& step) const
             }
             const double d1 = v1 > 0.0 ? c1k / den1 : 0.0;
             const double d2 = v2 > 0.0 ? c2k / den2 : 0.0;
-            const double next = h - res / (1.0 + zq * (d1 + d2));
-            h = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+            h = primaryNewtonStep (h, res, zq, d1, d2, lo, hi);
             if (n == 8)
                 break;
             v1 = p - h;
@@ -333,14 +340,7 @@ double PowerAmp::evaluate (double inverter, const Shared& sh, Step& step) const
             residual = std::abs (res);
             if (residual < 1.0e-6)
                 break;
-            if (res > 0.0)
-                hi = h;
-            else
-                lo = h;
-            const double d1 = std::max (s1, 0.0);
-            const double d2 = std::max (s2, 0.0);
-            const double next = h - res / (1.0 + zq * (d1 + d2));
-            h = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+            h = primaryNewtonStep (h, res, zq, std::max (s1, 0.0), std::max (s2, 0.0), lo, hi);
         }
         m = 1.0;
     }
