@@ -190,12 +190,14 @@ double Pedalboard::stepTremolo (Tremolo& p, double x) noexcept
     return x - p.enable * removed;
 }
 
+double Pedalboard::stepDrives (Riot& riot, YellowDrive& yd, Vizuv& vizuv, Tremolo& trem, double x) noexcept
+{
+    return stepTremolo (trem, stepVizuv (vizuv, stepYellowDrive (yd, riot.process (x))));
+}
+
 void Pedalboard::process (double x) noexcept
 {
-    double v = riot.process (x);
-    v = stepYellowDrive (ydL, v);
-    v = stepVizuv (vizuvL, v);
-    v = stepTremolo (tremL, v);
+    const double v = stepDrives (riot, ydL, vizuvL, tremL, x);
     timeline.process (v, v);
     blueSky.process (timeline.outL, timeline.outR);
     outL = blueSky.outL;
@@ -204,14 +206,8 @@ void Pedalboard::process (double x) noexcept
 
 void Pedalboard::processStereo (double left, double right) noexcept
 {
-    double l = riot.process (left);
-    l = stepYellowDrive (ydL, l);
-    l = stepVizuv (vizuvL, l);
-    l = stepTremolo (tremL, l);
-    double r = riotR.process (right);
-    r = stepYellowDrive (ydR, r);
-    r = stepVizuv (vizuvR, r);
-    r = stepTremolo (tremR, r);
+    const double l = stepDrives (riot, ydL, vizuvL, tremL, left);
+    const double r = stepDrives (riotR, ydR, vizuvR, tremR, right);
     timeline.process (l, r);
     blueSky.process (timeline.outL, timeline.outR);
     outL = blueSky.outL;

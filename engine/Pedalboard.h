@@ -84,5 +84,7 @@ public:
     static double stepYellowDrive (YellowDrive& p, double x) noexcept;
     static double stepVizuv (Vizuv& p, double x) noexcept;
     static double stepTremolo (Tremolo& p, double x) noexcept;
+    // Riot, Yellow Drive, Vizuv and the tremolo of one input path, in their fixed order.
+    static double stepDrives (Riot& riot, YellowDrive& yd, Vizuv& vizuv, Tremolo& trem, double x) noexcept;
 };
 } // namespace kelm
