@@ -33,7 +33,7 @@ CabSpec sizedCab (const CabSpec& spec, int size, int ref);
 // A cabinet and the microphone in front of it, as a fixed chain of biquads at the host rate.
 // `set` designs the filters; `process` runs one sample. `reset` brings the cabinet to the
 // state preparation gives it (pass-through filters, SM57, stored arguments invalidated) and
-// keeps `spec`. `setSpec` replaces the spec and forces the next `set` to recompute.
+// keeps `spec`. `setSpec` replaces the cabinet data in `spec` and forces the next `set` to recompute.
 class Cab
 {
 public:
