@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -133,41 +134,37 @@ TEST_F (PlayHeadTest, HostWithoutPositionLeavesTheTempoDefaults)
     EXPECT_FALSE (p.isPlaying);
 }
 
-TEST_F (PlayHeadTest, PositionWithoutTempoKeepsTheDefaultTempo)
+TEST_F (PlayHeadTest, TempoPositionAndPlayingComeFromWhatTheHostProvides)
 {
-    juce::AudioPlayHead::PositionInfo info;
-    info.setPpqPosition (8.5);
-    info.setIsPlaying (true);
-    playHead.info = info;
-    const auto p = runBlock();
-    EXPECT_EQ (p.bpm, 120.0);
-    EXPECT_EQ (p.ppq, 8.5);
-    EXPECT_TRUE (p.isPlaying);
-}
+    struct Case
+    {
+        const char* what;
+        std::optional<double> bpm, ppq;
+        bool playing;
+        double expectedBpm, expectedPpq;
+        bool expectedPlaying;
+    };
+    const Case cases[] = {
+        { "position without tempo keeps the default tempo", std::nullopt, 8.5, true, 120.0, 8.5, true },
+        { "playing without a quarter-note position is not playing", 97.0, std::nullopt, true, 97.0, 0.0, false },
+        { "stopped transport with a position is not playing", 140.0, 3.0, false, 140.0, 3.0, false },
+    };
 
-TEST_F (PlayHeadTest, PlayingWithoutQuarterNotePositionIsNotPlaying)
-{
-    juce::AudioPlayHead::PositionInfo info;
-    info.setBpm (97.0);
-    info.setIsPlaying (true);
-    playHead.info = info;
-    const auto p = runBlock();
-    EXPECT_EQ (p.bpm, 97.0);
-    EXPECT_EQ (p.ppq, 0.0);
-    EXPECT_FALSE (p.isPlaying);
-}
+    for (const auto& c : cases)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        if (c.bpm)
+            info.setBpm (*c.bpm);
+        if (c.ppq)
+            info.setPpqPosition (*c.ppq);
+        info.setIsPlaying (c.playing);
+        playHead.info = info;
 
-TEST_F (PlayHeadTest, StoppedTransportWithPositionIsNotPlaying)
-{
-    juce::AudioPlayHead::PositionInfo info;
-    info.setBpm (140.0);
-    info.setPpqPosition (3.0);
-    info.setIsPlaying (false);
-    playHead.info = info;
-    const auto p = runBlock();
-    EXPECT_EQ (p.bpm, 140.0);
-    EXPECT_EQ (p.ppq, 3.0);
-    EXPECT_FALSE (p.isPlaying);
+        const auto p = runBlock();
+        EXPECT_EQ (p.bpm, c.expectedBpm) << c.what;
+        EXPECT_EQ (p.ppq, c.expectedPpq) << c.what;
+        EXPECT_EQ (p.isPlaying, c.expectedPlaying) << c.what;
+    }
 }
 
 TEST (ProcessorBuildTest, NameTailPrecisionMidiAndEditor)
