@@ -8,10 +8,16 @@ cd "$(dirname "$0")"
 ./build.sh --deps-only || exit 1
 
 jobs=$(nproc)
-generator=()
-if command -v ninja >/dev/null; then
-    generator=(-G Ninja)
-fi
+# Configures a build folder; a folder configured before keeps the generator it was made with.
+configure() {
+    local dir=$1
+    shift
+    local generator=()
+    if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        generator=(-G Ninja)
+    fi
+    cmake -S . -B "$dir" "${generator[@]}" "$@"
+}
 
 # Runs ctest on a build folder under a virtual display when there is no display.
 run_ctest() {
@@ -43,18 +49,18 @@ status=0
 logs=$(mktemp -d)
 
 echo "== Release build and tests"
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release || exit 1
+configure build -DCMAKE_BUILD_TYPE=Release || exit 1
 cmake --build build --parallel "$jobs" || exit 1
 run_ctest build "$logs/release.log" || status=1
 
 echo "== Engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKELM_ENGINE_ONLY=ON -DKELM_SANITIZE=ON -DKELM_BUILD_BENCH=OFF || exit 1
 cmake --build build-sanitize --parallel "$jobs" || exit 1
 run_ctest build-sanitize "$logs/sanitize.log" || status=1
 
 echo "== Impulse-response race test under ThreadSanitizer"
-cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKELM_TSAN=ON -DKELM_BUILD_BENCH=OFF || exit 1
 cmake --build build-tsan --target kelm_race_tests --parallel "$jobs" || exit 1
 run_ctest build-tsan "$logs/tsan.log" -L race || status=1
