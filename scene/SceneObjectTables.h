@@ -239,6 +239,7 @@ struct HdStack
     float headAbove = 88;
     Shape handle { Kind::rounded, { 190, -6, 60, 8, 3 }, 0xff0c0c0d };
     float head[4] { 102, 0, 236, 88 };
+    float headCorner = 6;
     float headCaps[2][2] { { 102, 0 }, { 327, 0 } };
     float headGrille[4] { 115, 11, 210, 37 };
     float headPiping[5] { 112, 8, 216, 72, 7 };

@@ -297,7 +297,7 @@ void zodadoziStack (juce::Graphics& g, const SceneView::SceneState& state)
     // Head.
     const float hy = cab.getY() - a.headAbove;
     fillShape (g, a.handle, hy);
-    tolexBox (g, rectOf (a.head, hy), a.cabinetCorner);
+    tolexBox (g, rectOf (a.head, hy), a.headCorner);
     g.setColour (Colour (a.capArgb));
     for (const auto& capAt : a.headCaps)
         g.fillRoundedRectangle (capAt[0], hy + capAt[1], a.capSize, a.capSize, a.capCorner);
