@@ -63,7 +63,9 @@ void VUMeter::paint (juce::Graphics& g)
 
     const auto smallFont = KelmLookAndFeel::labelFont (10.0f, true);
     g.setFont (smallFont);
-    const float cx = w / 2.0f, py = h - 8.0f, L = 0.78f * h;
+    // Scale length 0.78 h, shortened where the numbers above the top marks (at 1.12 L from
+    // the pivot, 12 high) would otherwise run off the top edge, as they do on a short meter.
+    const float cx = w / 2.0f, py = h - 8.0f, L = juce::jmin (0.78f * h, (py - 7.0f) / 1.12f);
     const juce::Colour red (0xffb0201a);
 
     for (const float v : kMarks)

@@ -1,0 +1,153 @@
+#include "HScrollViewport.h"
+#include "RenderFixture.h"
+#include "ToolkitTestSupport.h"
+#include "VUMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+TEST (ToolkitMeter, NeedleAngleAcrossTheScale)
+{
+    struct Case { float db; float degrees; };
+    const Case cases[] = {
+        { -100.0f, -48.0f }, { -30.0f, -48.0f }, { -20.0f, -48.0f },   // bottom stop, on the -20 mark
+        { 0.0f, 30.58f },                                             // the scale widens towards the top
+        { 3.0f, 48.0f }, { 6.0f, 48.0f },                             // top stop, on the +3 mark
+        { std::numeric_limits<float>::quiet_NaN(), -48.0f },
+        { std::numeric_limits<float>::infinity(), 48.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (ui::VUMeter::needleDegrees (c.db), c.degrees, 0.01f) << c.db;
+}
+
+// Where the needle settles for a steady output peak.
+TEST (ToolkitMeter, SettledNeedleForSilenceMinusTwelveAndFullScale)
+{
+    struct Case { float peak; float level; float degrees; };
+    const Case cases[] = {
+        { 0.0f, -82.0f, -48.0f },
+        { std::pow (10.0f, -12.0f / 20.0f), -0.0206f, 30.45f },   // -12 dBFS reads about 0 VU
+        { 1.0f, 11.98f, 48.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const float target = ui::VUMeter::targetDb (c.peak);
+        EXPECT_NEAR (target, c.level, 0.01f) << c.peak;
+        EXPECT_NEAR (ui::VUMeter::needleDegrees (target), c.degrees, 0.05f) << c.peak;
+
+        ui::VUMeter meter;
+        for (int i = 0; i < 200; ++i)
+            meter.followPeak (c.peak);
+        EXPECT_NEAR (meter.levelDb, target, 0.001f);
+    }
+}
+
+TEST (ToolkitMeter, ApproachCoversAQuarterOfTheRemainingDistancePerTick)
+{
+    ui::VUMeter meter;
+    meter.levelDb = -82.0f;
+    const float target = ui::VUMeter::targetDb (1.0f);
+    const float step = target - meter.levelDb;
+
+    for (int tick = 1; tick <= 9; ++tick)
+    {
+        meter.followPeak (1.0f);
+        const float covered = (meter.levelDb + 82.0f) / step;
+        EXPECT_NEAR (covered, 1.0f - std::pow (0.75f, (float) tick), 1.0e-5f) << tick;
+        if (tick == 8)
+            EXPECT_LT (covered, 0.9f);   // 89.99 %: not yet
+        if (tick == 9)
+            EXPECT_GT (covered, 0.9f);
+    }
+}
+
+TEST (ToolkitMeter, InfinitePeakPinsTheNeedleInsteadOfLosingIt)
+{
+    ui::VUMeter meter;
+    for (int i = 0; i < 3; ++i)
+    {
+        meter.followPeak (std::numeric_limits<float>::infinity());
+        EXPECT_FLOAT_EQ (ui::VUMeter::needleDegrees (meter.levelDb), 48.0f);
+    }
+    for (int i = 0; i < 200; ++i)
+        meter.followPeak (0.0f);
+    EXPECT_NEAR (meter.levelDb, -82.0f, 0.01f);
+}
+
+// The painted needle lies where the mapping says, and the scale numbers stay inside the face:
+// a 128 x 64 meter has its pivot at (64, 56) and its scale shortened to 43.75 so that the
+// numbers of the top marks fit under the edge.
+TEST (ToolkitMeter, PaintedNeedleFollowsTheLevel)
+{
+    ui::VUMeter meter;
+    meter.caption = "HD15 - L";
+    meter.setBounds (0, 0, 128, 64);
+
+    for (const float db : { -30.0f, 0.0f, 6.0f })
+    {
+        meter.levelDb = db;
+        const auto image = kelm::test::renderComponent (meter);
+        const float a = ui::VUMeter::needleDegrees (db) * 0.017453292f;
+        const float d = 0.6f * 43.75f;
+        const int x = juce::roundToInt (64.0f + d * std::sin (a)), y = juce::roundToInt (56.0f - d * std::cos (a));
+        float darkest = 1.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                darkest = juce::jmin (darkest, image.getPixelAt (x + dx, y + dy).getBrightness());
+        EXPECT_LT (darkest, 0.2f) << db << " dB";
+        // Nothing but the rim's anti-aliasing in the top row: no number runs off the edge.
+        EXPECT_EQ (kelm::test::countInk (image, { 8, 1, 112, 1 }, image.getPixelAt (8, 1), 40), 0);
+        kelm::test::writePng (kelm::test::renderComponent (meter, 3.0f),
+                              "toolkit-meter-" + juce::String (db, 0).replace ("-", "minus") + "-x3");
+    }
+}
+
+// Vertical wheel movement over the pedalboard scrolls the surrounding view; sideways movement
+// or Shift scrolls the pedalboard.
+TEST (ToolkitScroll, WheelGoesSidewaysOrToTheWindow)
+{
+    struct Case { float dx, dy; bool shift; bool pedalboardMoves; };
+    const Case cases[] = {
+        { 0.0f, -0.5f, false, false },
+        { 0.1f, -0.5f, false, false },
+        { -0.5f, 0.1f, false, true },
+        { 0.0f, -0.5f, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Viewport window;
+        juce::Component page;
+        ui::HScrollViewport board;
+        juce::Component strip;
+        window.setScrollBarsShown (true, false);
+        window.setViewedComponent (&page, false);
+        window.setBounds (0, 0, 400, 300);
+        page.setBounds (0, 0, 400, 1000);
+        page.addAndMakeVisible (board);
+        board.setScrollBarsShown (false, true, false, true);
+        board.setViewedComponent (&strip, false);
+        board.setBounds (0, 100, 300, 100);
+        strip.setBounds (0, 0, 1200, 90);
+        window.setViewPosition (0, 200);
+        board.setViewPosition (400, 0);
+
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = c.dx;
+        wheel.deltaY = c.dy;
+        board.mouseWheelMove (kelm::test::mouseAt (board, { 50.0f, 50.0f },
+                                                   c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys {}),
+                              wheel);
+
+        SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy) + (c.shift ? " shift" : ""));
+        EXPECT_EQ (board.getViewPositionX() != 400, c.pedalboardMoves);
+        EXPECT_EQ (window.getViewPositionY() != 200, ! c.pedalboardMoves);
+        window.setViewedComponent (nullptr, false);
+        board.setViewedComponent (nullptr, false);
+    }
+}
+} // namespace
