@@ -26,17 +26,6 @@ private:
     juce::Random random;
 };
 
-// Radial gradient centred at (cx, cy) with its edge point at (cx + radius, cy), stops at
-// 0, `rimPosition` and 1 (the last one transparent): a soft blob heavier near its rim.
-juce::ColourGradient rimGradient (float cx, float cy, float radius, juce::Colour colour,
-                                  juce::uint8 centreAlpha, double rimPosition, juce::uint8 rimAlpha)
-{
-    juce::ColourGradient gradient (colour.withAlpha (centreAlpha), cx, cy,
-                                   colour.withAlpha ((juce::uint8) 0), cx + radius, cy, true);
-    gradient.addColour (rimPosition, colour.withAlpha (rimAlpha));
-    return gradient;
-}
-
 juce::PathStrokeType brushStroke (float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
@@ -51,8 +40,7 @@ void paintBlobs (juce::Graphics& g, Stream& rng, float w, float h, int count, co
         const float q = 30.0f + 90.0f * rng.next();
         const auto c = recipe.palette[(size_t) rng.index ((int) recipe.palette.size())];
 
-        g.setGradientFill (rimGradient (cx, cy, q, c, 0x21, 0.85, 0x38));
-        g.fillEllipse (cx - q, cy - 0.8f * q, 2.0f * q, 1.6f * q);
+        fillSoftBlob (g, cx, cy, q, 0.8f * q, c, 0x21, 0.85, 0x38);
     }
 }
 
@@ -259,6 +247,16 @@ juce::Path wobbly (juce::Rectangle<float> area, float cornerSize, float amplitud
     return path;
 }
 
+void fillSoftBlob (juce::Graphics& g, float cx, float cy, float rx, float ry, juce::Colour colour,
+                   juce::uint8 centreAlpha, double rimPosition, juce::uint8 rimAlpha)
+{
+    juce::ColourGradient gradient (colour.withAlpha (centreAlpha), cx, cy,
+                                   colour.withAlpha ((juce::uint8) 0), cx + rx, cy, true);
+    gradient.addColour (rimPosition, colour.withAlpha (rimAlpha));
+    g.setGradientFill (gradient);
+    g.fillEllipse (cx - rx, cy - ry, 2.0f * rx, 2.0f * ry);
+}
+
 void paintWash (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int seed)
 {
     juce::Random rng (seed);
@@ -268,8 +266,7 @@ void paintWash (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour col
         const float cy = area.getY() + rng.nextFloat() * area.getHeight();
         const float rx = area.getWidth() * (0.25f + 0.3f * rng.nextFloat());
         const float ry = area.getHeight() * (0.5f + 0.4f * rng.nextFloat());
-        g.setGradientFill (rimGradient (cx, cy, rx, colour, 0x09, 0.85, 0x0f));
-        g.fillEllipse (cx - rx, cy - ry, 2.0f * rx, 2.0f * ry);
+        fillSoftBlob (g, cx, cy, rx, ry, colour, 0x09, 0.85, 0x0f);
     }
 }
 

@@ -55,6 +55,11 @@ juce::Image texture (int width, int height, const Recipe& recipe, TextureStats* 
 // `amplitude` units.
 juce::Path wobbly (juce::Rectangle<float> area, float cornerSize, float amplitude, int seed);
 
+// Fills the ellipse of radii (rx, ry) around (cx, cy) with a radial gradient of radius rx:
+// `colour` at centreAlpha in the middle, rimAlpha at rimPosition, transparent at the edge.
+void fillSoftBlob (juce::Graphics& g, float cx, float cy, float rx, float ry, juce::Colour colour,
+                   juce::uint8 centreAlpha, double rimPosition, juce::uint8 rimAlpha);
+
 // Nine soft, rim-heavy colour blobs scattered over `area`.
 void paintWash (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, int seed);
 
