@@ -12,6 +12,9 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
+// Resistance of the grid-to-cathode path above its knee, besides the source (ohm).
+constexpr double kGridDiodeOhms = 1500.0;
+
 // 64 halvings of [0, hi] for the current I where I equals the valve current valve(I);
 // a midpoint above the valve current becomes the upper bound.
 template <typename Valve>
@@ -90,16 +93,18 @@ void TriodeStage::prepare (const StageSpec& s, double sampleRate)
 void TriodeStage::updateConstants()
 {
     couplingK = dt / (spec.cCoupling * spec.rGrid);
-    gridG = 1.0 / (spec.rSource + 1500.0);
-    gridK = gridG * dt / spec.cCoupling;
+    gridG = 1.0 / (spec.rSource + kGridDiodeOhms);
     cathodeK = spec.cCathode > 0.0 ? dt / spec.cCathode : 0.0;
     invRk = 1.0 / spec.rCathode;
     gridD = 1.0 + couplingK;
-    gridDD = gridD * gridD;
-    gridK25 = 2.5 * gridK;
-    gridK125 = 1.25 * gridK;
-    gridK04 = 0.4 * gridK;
-    gridKD = gridK + gridD;
+    couplingStep = dt / spec.cCoupling;
+    gridKeep = 1.0 - millerK;
+    millerD = millerK / gridD;
+    diodeC = gridG * ((1.0 - millerK) * spec.rSource - millerK * couplingStep / gridD);
+    diodeC25 = 2.5 * diodeC;
+    diodeC04 = 0.4 * diodeC;
+    diodeC1 = 1.0 - diodeC;
+    diodeKneeR = 0.8 - diodeC04;
 }
 
 void TriodeStage::setCathodeCapacitor (double c)
@@ -121,19 +126,26 @@ double TriodeStage::process (double x, double supply)
     const double e = xs - vk + 0.3;
     const double f = (e - vCoupling) - couplingK * (vk - 0.3);
 
-    // Backward-Euler step of the coupling capacitor with grid leak and grid current:
-    // (1 + couplingK) l + gridK phi(l) = f, l = grid-to-cathode voltage + 0.3 V.
-    double l;
-    if (f <= 0.0)
-        l = f / gridD;
-    else
+    // Grid current flows at the valve's grid, behind the source resistance and the Miller
+    // capacitance, so it is decided there and not ahead of the low-pass (else a fast, large
+    // swing charges the coupling capacitor until the filtered grid never rises above cutoff
+    // again). The current law is the stage's static one: Ig = gridG phi(s), with the grid at
+    // s - rSource Ig (grid-to-cathode voltage + 0.3 V). Coupling capacitor and low-pass are
+    // solved together (backward Euler; gPrev is the last grid-to-cathode voltage + 0.3 V):
+    //   (1 + couplingK) l + couplingStep Ig = f                            coupling capacitor
+    //   s - rSource Ig = (1 - millerK) gPrev + millerK (l - rSource Ig)    grid
+    // which leaves s - diodeC phi(s) = r, in closed form on each piece of phi. Without grid
+    // current (r <= 0) this is the plain capacitor step followed by the Miller low-pass.
+    const double r = gridKeep * (vGrid - vk + 0.3) + millerD * f;
+    double ig = 0.0;
+    double l = f / gridD;
+    if (r > 0.0)
     {
-        l = (std::sqrt (gridDD + gridK25 * f) - gridD) / gridK125;
-        if (l >= 0.8)
-            l = (f + gridK04) / gridKD;
+        const double s = r < diodeKneeR ? 2.0 * r / (1.0 + std::sqrt (1.0 - diodeC25 * r))
+                                        : (r - diodeC04) / diodeC1;
+        ig = gridG * (s < 0.8 ? s * s / 1.6 : s - 0.4);
+        l = (f - couplingStep * ig) / gridD;
     }
-    const double phi = l <= 0.0 ? 0.0 : (l < 0.8 ? l * l / 1.6 : l - 0.4);
-    const double ig = phi * gridG;
     vCoupling = e - l;
 
     vGrid += millerK * ((xs - vCoupling - spec.rSource * ig) - vGrid);

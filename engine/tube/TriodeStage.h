@@ -60,7 +60,7 @@ public:
     // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at vk0).
     void reset();
 
-    // Recomputes couplingK, gridG, gridK, cathodeK, invRk and the grid-solve constants from spec (after a change of
+    // Recomputes couplingK, gridG, cathodeK, invRk and the grid-solve constants from spec (after a change of
     // spec.cCathode); the table, the operating point and millerK stay.
     void updateConstants();
 
@@ -77,18 +77,20 @@ public:
 
     double couplingK = 0.0;
     double gridG = 0.0;
-    double gridK = 0.0;
     double cathodeK = 0.0;
     double invRk = 0.0;
     double millerK = 0.0;
 
     // Constant parts of the grid solve, set with the constants above.
-    double gridD = 1.0;        // 1 + couplingK
-    double gridDD = 1.0;       // gridD squared
-    double gridK25 = 0.0;      // 2.5 gridK
-    double gridK125 = 0.0;     // 1.25 gridK
-    double gridK04 = 0.0;      // 0.4 gridK
-    double gridKD = 1.0;       // gridK + gridD
+    double gridD = 1.0;         // 1 + couplingK
+    double couplingStep = 0.0;  // dt / cCoupling
+    double gridKeep = 0.0;      // 1 - millerK
+    double millerD = 0.0;       // millerK / gridD
+    double diodeC = 0.0;        // gridG ((1 - millerK) rSource - millerK couplingStep / gridD)
+    double diodeC25 = 0.0;      // 2.5 diodeC
+    double diodeC04 = 0.0;      // 0.4 diodeC
+    double diodeC1 = 1.0;       // 1 - diodeC
+    double diodeKneeR = 0.8;    // right-hand side at the end of the knee
 
     double vCoupling = 0.0;
     double vk = 0.0;

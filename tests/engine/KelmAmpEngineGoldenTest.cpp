@@ -22,8 +22,8 @@ TEST (KelmAmpEngineGolden, FixedRenderKeepsItsBits)
         uint64_t expected;
     } cases[] = {
         { "defaults, mono, 48 kHz", 48000.0, false, false, 0x825ed4ea921d36e8ull },
-        { "everything on, true stereo, 44.1 kHz", 44100.0, true, true, 0x31f2fbf15dbb58e9ull },
-        { "everything on, mono, 96 kHz", 96000.0, false, true, 0xfb604b0e73cf4db2ull },
+        { "everything on, true stereo, 44.1 kHz", 44100.0, true, true, 0x40f8b6b93391a20eull },
+        { "everything on, mono, 96 kHz", 96000.0, false, true, 0xcff5f45f19a3121bull },
     };
 
     for (const auto& c : cases)

@@ -239,9 +239,9 @@ TEST (ModelGolden, PowerAmp)
 TEST (ModelGolden, TriodeStageAndToneStack)
 {
     check ({
-        { "triode bypassed", 0x7b5817da8d35b190ull, [] { return triodeHash (true, 1.0, kRate); } },
-        { "triode unbypassed", 0xdb12fb3935a0b8abull, [] { return triodeHash (false, 0.93, kRate); } },
-        { "triode bypassed 44.1", 0xc7675fa95ee2326full, [] { return triodeHash (true, 0.97, kRate441); } },
+        { "triode bypassed", 0x2f3ab9f4a8e9df33ull, [] { return triodeHash (true, 1.0, kRate); } },
+        { "triode unbypassed", 0x762672fdbc4d3190ull, [] { return triodeHash (false, 0.93, kRate); } },
+        { "triode bypassed 44.1", 0x113838e936d8120full, [] { return triodeHash (true, 0.97, kRate441); } },
         { "tone stack", 0xe8bb0957e686d165ull, [] {
               tube::TMBStack tone;
               tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, kRate);
@@ -290,25 +290,25 @@ TEST (ModelGolden, RateChangeFilters)
 TEST (ModelGolden, HD15Circuit)
 {
     check ({
-        { "hd15 48k drive 3", 0xcef5d4c26152b2a0ull, [] { return hd15Hash (48000.0, 3.0, false); } },
-        { "hd15 48k drive 10", 0xfbcedc384f1c3502ull, [] { return hd15Hash (48000.0, 10.0, false); } },
-        { "hd15 48k drive 3 triode", 0xaf11c86838e01774ull, [] { return hd15Hash (48000.0, 3.0, true); } },
-        { "hd15 48k drive 10 triode", 0x270750ed6953e2bdull, [] { return hd15Hash (48000.0, 10.0, true); } },
-        { "hd15 96k drive 3", 0x7b4c253ffc379df7ull, [] { return hd15Hash (96000.0, 3.0, false); } },
-        { "hd15 96k drive 10 triode", 0xe63aea6b34c88868ull, [] { return hd15Hash (96000.0, 10.0, true); } },
+        { "hd15 48k drive 3", 0xeec762edbe7c515full, [] { return hd15Hash (48000.0, 3.0, false); } },
+        { "hd15 48k drive 10", 0x880b7b9e25a0e5abull, [] { return hd15Hash (48000.0, 10.0, false); } },
+        { "hd15 48k drive 3 triode", 0x2ebef5fcdaeb6bceull, [] { return hd15Hash (48000.0, 3.0, true); } },
+        { "hd15 48k drive 10 triode", 0x62d5a660cb99c28aull, [] { return hd15Hash (48000.0, 10.0, true); } },
+        { "hd15 96k drive 3", 0xf7393a22bac9744full, [] { return hd15Hash (96000.0, 3.0, false); } },
+        { "hd15 96k drive 10 triode", 0x4e66c00ce1ad3479ull, [] { return hd15Hash (96000.0, 10.0, true); } },
     });
 }
 
 TEST (ModelGolden, MT15Circuit)
 {
     check ({
-        { "mt15 48k clean", 0x1112a8f701534d51ull, [] { return mt15Hash (48000.0, clean); } },
-        { "mt15 48k lead", 0xd0a385ada6dfcf11ull, [] { return mt15Hash (48000.0, lead); } },
-        { "mt15 48k lead overdrive", 0x6ec0c83627871b03ull, [] { return mt15Hash (48000.0, leadOverdrive); } },
-        { "mt15 48k half power", 0xa75c6b99b7891dd3ull, [] { return mt15Hash (48000.0, halfPower); } },
-        { "mt15 96k clean", 0x79d492af85ea0889ull, [] { return mt15Hash (96000.0, clean); } },
-        { "mt15 96k lead overdrive", 0x91f88fb6e016bef0ull, [] { return mt15Hash (96000.0, leadOverdrive); } },
-        { "mt15 96k half power", 0x734a37465518e384ull, [] { return mt15Hash (96000.0, halfPower); } },
+        { "mt15 48k clean", 0xbe20aeaca2debe97ull, [] { return mt15Hash (48000.0, clean); } },
+        { "mt15 48k lead", 0x20430f94b0d8e87dull, [] { return mt15Hash (48000.0, lead); } },
+        { "mt15 48k lead overdrive", 0xb9a73f4e47de5035ull, [] { return mt15Hash (48000.0, leadOverdrive); } },
+        { "mt15 48k half power", 0xda8d602128af95d7ull, [] { return mt15Hash (48000.0, halfPower); } },
+        { "mt15 96k clean", 0x4b306637dfb7d86full, [] { return mt15Hash (96000.0, clean); } },
+        { "mt15 96k lead overdrive", 0x3fd5405375a7462cull, [] { return mt15Hash (96000.0, leadOverdrive); } },
+        { "mt15 96k half power", 0xaa7500b200644a1cull, [] { return mt15Hash (96000.0, halfPower); } },
     });
 }
 
@@ -338,18 +338,18 @@ TEST (ModelGolden, RecoversIdenticallyAfterNonFiniteInput)
               amp.triodeMode = true;
               return poisoned ([&] (double x) { return amp.process (x); }, kRate);
           } },
-        { "triode stage", 0x14bef2e9b376a96full, [&] {
+        { "triode stage", 0xbc3aea67baa81285ull, [&] {
               tube::TriodeStage stage;
               stage.prepare (test::firstStageSpec(), kRate);
               return poisoned ([&] (double x) { return stage.process (x, 1.0); }, kRate);
           } },
-        { "hd15", 0xa9a3a4da5e4a34fbull, [&] {
+        { "hd15", 0x1921f0cead9f5badull, [&] {
               HD15Circuit amp;
               amp.prepare (96000.0);
               amp.setControls ({});
               return poisoned ([&] (double x) { return amp.process (x); }, kRate);
           } },
-        { "mt15 lead", 0xe272b8d956cbbb5aull, [&] {
+        { "mt15 lead", 0x21ea63ef7da57d32ull, [&] {
               MT15Circuit::Controls c;
               c.channel = 1;
               MT15Circuit amp;
