@@ -212,31 +212,49 @@ struct Toggle
 };
 inline constexpr Toggle kToggle {};
 
+// What every stack has: its centre line c and place p, cabinet widths and heights by size,
+// the floor shadow, how its speakers show, how high the head sits above the cabinet, how far
+// the microphone travels and the caption.
+struct Stack
+{
+    float c, p;
+    float width[3], height[3];
+    float shadow[4];
+    float cabinetCorner;
+    float speakerMargin;
+    juce::uint32 speakerArgb;
+    float headAbove;
+    float micTravel;
+    float caption[4];
+    const char* captionText;
+};
+
+// An input socket: a disc and its ring (y below the panel's top).
+struct Socket
+{
+    float area[4];
+    juce::uint32 argb, ring;
+    float thickness;
+};
+
 //------------------------------------------------------------------------------
 // Zodadozi 15 (left).
 struct HdStack
 {
-    float c = 220, p = 168;
-    float width[3] { 224, 264, 272 };
-    float height[3] { 160, 168, 236 };
-    float rugCentre = 220;
-    float shadow[4] { 90, 392, 260, 20 };
-    float cabinetCorner = 6;
+    Stack stack { 220, 168, { 224, 264, 272 }, { 160, 168, 236 }, { 90, 392, 260, 20 },
+                  6, 4, 0x26000000, 88, 44, { 70, 429, 300, 26 }, "Zodadozi 15 - left" };
     float capSize = 11, capCorner = 3;
     juce::uint32 capArgb = 0xff0c0c0d;
     float baffle[4] { 11, 10, 22, 20 };    // x, y inset from the cabinet; width and height taken off
     float grilleInset[2] { 14, 43 };       // from the cabinet's top-left
     float grilleNarrower = 6;              // than the baffle
     float pipingY = 40, grilleFoot = 3;    // grille ends 3 above the baffle's foot
-    float speakerMargin = 4;
-    juce::uint32 speakerArgb = 0x26000000;
     juce::uint32 pipingArgb = 0xffeeebe2;
     float pipingCorner = 7, pipingThickness = 2.6f;
     float badge[4] { 4, -12, 26, 8 };      // from the baffle's left and bottom edges
     juce::uint32 badgeArgb = 0xff3a3a3a;
 
     // Head, relative to its top edge hy = cabinet top - 88.
-    float headAbove = 88;
     Shape handle { Kind::rounded, { 190, -6, 60, 8, 3 }, 0xff0c0c0d };
     float head[4] { 102, 0, 236, 88 };
     float headCorner = 6;
@@ -267,13 +285,7 @@ struct HdStack
     float knobDot = 0.8f;
     juce::uint32 knobDotArgb = 0xff6a6a6a;
     float knobAngles[6] { -0.5f, 0.1f, 0.0f, 0.0f, 0.05f, -1.1f }; // radians, clockwise from up
-    float socket[4] { 292, 10, 8, 8 };
-    juce::uint32 socketArgb = 0xff101011, socketRing = 0xffc9c9c6;
-    float socketThickness = 1.2f;
-
-    float micTravel = 44;
-    float caption[4] { 70, 429, 300, 26 };
-    const char* captionText = "Zodadozi 15 - left";
+    Socket socket { { 292, 10, 8, 8 }, 0xff101011, 0xffc9c9c6, 1.2f };
 };
 inline constexpr HdStack kHd {};
 
@@ -281,22 +293,15 @@ inline constexpr HdStack kHd {};
 // MT 15 (right).
 struct MtStack
 {
-    float c = 980, p = 1034;
-    float width[3] { 240, 268, 276 };
-    float height[3] { 190, 194, 240 };
-    float rugCentre = 980;
-    float shadow[4] { 830, 392, 300, 20 };
-    float cabinetCorner = 9;
+    Stack stack { 980, 1034, { 240, 268, 276 }, { 190, 194, 240 }, { 830, 392, 300, 20 },
+                  9, 6, 0x38000000, 74, 38, { 830, 429, 300, 26 }, "MT 15 - right" };
     float grilleInset[4] { 9, 10, 18, 20 };  // x, y inset; width and height taken off
     juce::uint32 grilleArgb = 0xff141415, latticeArgb = 0xff2c2c2e;
     float latticeStep = 3.4f, latticeThickness = 0.8f;
     juce::uint32 frameArgb = 0x22ffffff;
     float frameThickness = 1.5f;
-    float speakerMargin = 6;
-    juce::uint32 speakerArgb = 0x38000000;
 
     // Head, relative to its top edge hy = cabinet top - 74.
-    float headAbove = 74;
     Shape feet[2] { { Kind::rounded, { 896, 68, 12, 6, 2 }, 0xff0a0a0b },
                     { Kind::rounded, { 1052, 68, 12, 6, 2 }, 0xff0a0a0b } };
     float body[5] { 882, 0, 196, 70, 3 };
@@ -335,13 +340,7 @@ struct MtStack
     float brackets[2][2] { { 933.4f, 987 }, { 987, 1027.2f } };
     float bracketThickness = 0.7f;
     juce::uint32 bracketArgb = 0x73ffffff;
-    float socket[4] { 1061, 8, 6, 6 };
-    juce::uint32 socketArgb = 0xff08080a, socketRing = 0xffc9c9c6;
-    float socketThickness = 1;
-
-    float micTravel = 38;
-    float caption[4] { 830, 429, 300, 26 };
-    const char* captionText = "MT 15 - right";
+    Socket socket { { 1061, 8, 6, 6 }, 0xff08080a, 0xffc9c9c6, 1 };
 };
 inline constexpr MtStack kMt {};
 

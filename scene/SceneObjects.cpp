@@ -210,7 +210,8 @@ void grilleCloth (juce::Graphics& g, Rect r)
     }
 }
 
-// Speaker cones seen through the cloth: 1, 2 side by side, or 2 by 2. Returns the cell width.
+// Speaker cones seen through the cloth: 1, 2 side by side, or 2 by 2. Returns the x of the
+// first column's centre.
 float speakers (juce::Graphics& g, Rect grille, int size, float margin, Colour colour)
 {
     const int columns = kSpeakerColumns[size], rows = kSpeakerRows[size];
@@ -221,7 +222,7 @@ float speakers (juce::Graphics& g, Rect grille, int size, float margin, Colour c
         for (int j = 0; j < columns; ++j)
             fillDisc (g, grille.getX() + margin + cw * ((float) j + 0.5f),
                       grille.getY() + margin + ch * ((float) i + 0.5f), d, colour);
-    return cw;
+    return grille.getX() + margin + cw / 2.0f;
 }
 
 void toggleSwitch (juce::Graphics& g, float x, float top)
@@ -236,241 +237,246 @@ void toggleSwitch (juce::Graphics& g, float x, float top)
     g.drawEllipse (disc, t.ringThickness);
 }
 
-void caption (juce::Graphics& g, const char* text, const float* area)
+void socket (juce::Graphics& g, const Socket& s, float top)
 {
+    const Rect area = rectOf (s.area, top);
+    g.setColour (Colour (s.argb));
+    g.fillEllipse (area);
+    g.setColour (Colour (s.ring));
+    g.drawEllipse (area, s.thickness);
+}
+
+// What one side of the state asks of its stack.
+struct Side
+{
+    int index, size, mic;
+    float micPos;
+    bool on, cabinetOn;
+};
+
+// One amp stack, scaled about its centre line on the floor: the rug when it is the chosen
+// amp, then everything in a layer dimmed when the amp is off, the cabinet in a layer of its
+// own dimmed when the cabinet is off, the head above it, the microphone and the caption.
+// `cabinet (cab, size)` paints the cabinet and returns the x of its first speaker column;
+// `head (hy)` paints the head whose top is hy.
+template <typename Cabinet, typename Head>
+void ampStack (juce::Graphics& g, const Stack& s, const Side& side, int focusAmp, Cabinet&& cabinet, Head&& head)
+{
+    const int size = juce::jlimit (0, 2, side.size);
+    const float w = s.width[size], h = s.height[size];
+    const Rect cab { s.c - w / 2.0f, kCabinetFloor - h, w, h };
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::translation (-s.c, -kStackFloor)
+                        .scaled (kStackScale)
+                        .translated (s.p, kStackFloor));
+
+    if (focusAmp == side.index)
+        focusRug (g, s.c, juce::jmax (kRug.widthFactor * w, kRug.minHalfWidth));
+
+    g.beginTransparencyLayer (side.on ? 1.0f : kPoweredOff);
+    g.setColour (Colour (kPowerAmpShadow));
+    g.fillEllipse (rectOf (s.shadow));
+
+    g.beginTransparencyLayer (side.cabinetOn ? 1.0f : kCabinetOff);
+    const float firstColumn = cabinet (cab, size);
+    g.endTransparencyLayer();
+
+    head (cab.getY() - s.headAbove);
+
+    if (side.cabinetOn)
+        micRig (g, firstColumn - kMicLeadIn, side.micPos, side.mic, s.micTravel);
+
     g.setColour (Colour (kCaptionArgb));
     g.setFont (KelmLookAndFeel::labelFont (kCaptionFont, false));
-    g.drawText (text, rectOf (area), juce::Justification::centred, true);
+    g.drawText (s.captionText, rectOf (s.caption), juce::Justification::centred, true);
+    g.endTransparencyLayer();
 }
-
-// Each stack stands scaled about its centre line on the floor.
-juce::AffineTransform stackTransform (float c, float p)
-{
-    return juce::AffineTransform::translation (-c, -kStackFloor)
-        .scaled (kStackScale)
-        .translated (p, kStackFloor);
-}
-
-Rect cabinetRect (float centre, float w, float h) { return { centre - w / 2.0f, kCabinetFloor - h, w, h }; }
 
 //==============================================================================
 void zodadoziStack (juce::Graphics& g, const SceneView::SceneState& state)
 {
     const auto& a = kHd;
-    const int size = juce::jlimit (0, 2, state.hdCabSize);
-    const float W = a.width[size], H = a.height[size];
-    const Rect cab = cabinetRect (a.c, W, H);
+    const auto& s = a.stack;
+    const Side side { 0, state.hdCabSize, state.hdMic, state.hdMicPos, state.hdOn, state.hdCab };
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (stackTransform (a.c, a.p));
-
-    if (state.focusAmp == 0)
-        focusRug (g, a.rugCentre, juce::jmax (kRug.widthFactor * W, kRug.minHalfWidth));
-
-    g.beginTransparencyLayer (state.hdOn ? 1.0f : kPoweredOff);
-    g.setColour (Colour (kPowerAmpShadow));
-    g.fillEllipse (rectOf (a.shadow));
-
-    // Cabinet.
-    g.beginTransparencyLayer (state.hdCab ? 1.0f : kCabinetOff);
-    tolexBox (g, cab, a.cabinetCorner);
-    g.setColour (Colour (a.capArgb));
-    g.fillRoundedRectangle (cab.getX(), cab.getY(), a.capSize, a.capSize, a.capCorner);
-    g.fillRoundedRectangle (cab.getX() + W - a.capSize, cab.getY(), a.capSize, a.capSize, a.capCorner);
-
-    const Rect baffle { cab.getX() + a.baffle[0], cab.getY() + a.baffle[1],
-                        juce::jmax (W - a.baffle[2], 0.0f), juce::jmax (H - a.baffle[3], 0.0f) };
-    const Rect grille { cab.getX() + a.grilleInset[0], cab.getY() + a.grilleInset[1],
-                        baffle.getWidth() - a.grilleNarrower,
-                        baffle.getBottom() - (cab.getY() + a.pipingY) - a.grilleFoot };
-    grilleCloth (g, grille);
-    const float cw = speakers (g, grille, size, a.speakerMargin, Colour (a.speakerArgb));
-
-    g.setColour (Colour (a.pipingArgb));
-    g.drawRoundedRectangle (baffle, a.pipingCorner, a.pipingThickness);
-    g.drawLine (baffle.getX() + 1.0f, cab.getY() + a.pipingY, baffle.getRight() - 1.0f, cab.getY() + a.pipingY,
-                a.pipingThickness);
-    g.setColour (Colour (a.badgeArgb));
-    g.fillRect (baffle.getX() + a.badge[0], baffle.getBottom() + a.badge[1], a.badge[2], a.badge[3]);
-    g.endTransparencyLayer();
-
-    // Head.
-    const float hy = cab.getY() - a.headAbove;
-    fillShape (g, a.handle, hy);
-    tolexBox (g, rectOf (a.head, hy), a.headCorner);
-    g.setColour (Colour (a.capArgb));
-    for (const auto& capAt : a.headCaps)
-        g.fillRoundedRectangle (capAt[0], hy + capAt[1], a.capSize, a.capSize, a.capCorner);
-    grilleCloth (g, rectOf (a.headGrille, hy));
-    g.setColour (Colour (a.pipingArgb));
-    g.drawRoundedRectangle (rectOf (a.headPiping, hy), a.headPiping[4], a.headPipingThickness);
-    g.drawLine (a.headPipingLine[0], hy + a.headPipingLine[2], a.headPipingLine[1], hy + a.headPipingLine[2],
-                a.headPipingThickness);
-
-    // Control panel.
-    const float py = hy + a.panelBelowHead;
-    const Rect panel = rectOf (a.panel, py);
-    g.setGradientFill (juce::ColourGradient (Colour (a.panelTop), 0.0f, py, Colour (a.panelBottom), 0.0f,
-                                             py + panel.getHeight(), false));
-    g.fillRoundedRectangle (panel, a.panel[4]);
-    g.setColour (sceneInk);
-    g.drawRoundedRectangle (panel, a.panel[4], a.panelOutline);
-    g.setColour (Colour (a.labelArgb));
-    for (int k = 0; k < 6; ++k)
-        g.fillRect (a.labelX + a.labelStep * (float) k, py + a.labelY, a.labelW, a.labelH);
-
-    for (float x : a.toggleX)
-        toggleSwitch (g, x, py + a.toggleY);
-
-    g.setColour (Colour (a.pilotArgb));
-    g.fillEllipse (rectOf (a.pilot, py));
-    g.setColour (Colour (state.hdOn ? a.lampOn : a.lampOff));
-    g.fillEllipse (rectOf (a.lamp, py));
-    g.setColour (Colour (state.hdOn ? a.glintOn : a.glintOff));
-    g.fillEllipse (rectOf (a.glint, py));
-
-    // Chicken-head knobs: a disc and a pointer with a round hub, turned clockwise.
-    juce::Path pointer;
-    pointer.addTriangle (-a.pointerHalfBase, 0.0f, a.pointerHalfBase, 0.0f, 0.0f, -a.pointerLength);
-    pointer.addEllipse (-a.pointerHub, -a.pointerHub, 2.0f * a.pointerHub, 2.0f * a.pointerHub);
-    for (int k = 0; k < 6; ++k)
+    auto cabinet = [&] (Rect cab, int size)
     {
-        const float cx = a.knobX + a.knobStep * (float) k, cy = py + a.knobY;
-        fillDisc (g, cx, cy, 2.0f * a.knobRadius, Colour (a.knobArgb));
-        g.fillPath (pointer, juce::AffineTransform::rotation (a.knobAngles[k]).translated (cx, cy));
-        g.setColour (Colour (a.knobDotArgb));
-        g.fillRect (cx - a.knobDot / 2.0f, cy - a.knobDot / 2.0f, a.knobDot, a.knobDot);
-    }
+        tolexBox (g, cab, s.cabinetCorner);
+        g.setColour (Colour (a.capArgb));
+        g.fillRoundedRectangle (cab.getX(), cab.getY(), a.capSize, a.capSize, a.capCorner);
+        g.fillRoundedRectangle (cab.getRight() - a.capSize, cab.getY(), a.capSize, a.capSize, a.capCorner);
 
-    const Rect socket = rectOf (a.socket, py);
-    g.setColour (Colour (a.socketArgb));
-    g.fillEllipse (socket);
-    g.setColour (Colour (a.socketRing));
-    g.drawEllipse (socket, a.socketThickness);
+        const Rect baffle { cab.getX() + a.baffle[0], cab.getY() + a.baffle[1],
+                            juce::jmax (cab.getWidth() - a.baffle[2], 0.0f), juce::jmax (cab.getHeight() - a.baffle[3], 0.0f) };
+        const Rect grille { cab.getX() + a.grilleInset[0], cab.getY() + a.grilleInset[1],
+                            baffle.getWidth() - a.grilleNarrower,
+                            baffle.getBottom() - (cab.getY() + a.pipingY) - a.grilleFoot };
+        grilleCloth (g, grille);
+        const float firstColumn = speakers (g, grille, size, s.speakerMargin, Colour (s.speakerArgb));
 
-    if (state.hdCab)
-        micRig (g, grille.getX() + a.speakerMargin + cw / 2.0f - kMicLeadIn, state.hdMicPos, state.hdMic, a.micTravel);
+        g.setColour (Colour (a.pipingArgb));
+        g.drawRoundedRectangle (baffle, a.pipingCorner, a.pipingThickness);
+        g.drawLine (baffle.getX() + 1.0f, cab.getY() + a.pipingY, baffle.getRight() - 1.0f, cab.getY() + a.pipingY,
+                    a.pipingThickness);
+        g.setColour (Colour (a.badgeArgb));
+        g.fillRect (baffle.getX() + a.badge[0], baffle.getBottom() + a.badge[1], a.badge[2], a.badge[3]);
+        return firstColumn;
+    };
 
-    caption (g, a.captionText, a.caption);
-    g.endTransparencyLayer();
+    auto head = [&] (float hy)
+    {
+        fillShape (g, a.handle, hy);
+        tolexBox (g, rectOf (a.head, hy), a.headCorner);
+        g.setColour (Colour (a.capArgb));
+        for (const auto& capAt : a.headCaps)
+            g.fillRoundedRectangle (capAt[0], hy + capAt[1], a.capSize, a.capSize, a.capCorner);
+        grilleCloth (g, rectOf (a.headGrille, hy));
+        g.setColour (Colour (a.pipingArgb));
+        g.drawRoundedRectangle (rectOf (a.headPiping, hy), a.headPiping[4], a.headPipingThickness);
+        g.drawLine (a.headPipingLine[0], hy + a.headPipingLine[2], a.headPipingLine[1], hy + a.headPipingLine[2],
+                    a.headPipingThickness);
+
+        // Control panel.
+        const float py = hy + a.panelBelowHead;
+        const Rect panel = rectOf (a.panel, py);
+        g.setGradientFill (juce::ColourGradient (Colour (a.panelTop), 0.0f, py, Colour (a.panelBottom), 0.0f,
+                                                 py + panel.getHeight(), false));
+        g.fillRoundedRectangle (panel, a.panel[4]);
+        g.setColour (sceneInk);
+        g.drawRoundedRectangle (panel, a.panel[4], a.panelOutline);
+        g.setColour (Colour (a.labelArgb));
+        for (int k = 0; k < 6; ++k)
+            g.fillRect (a.labelX + a.labelStep * (float) k, py + a.labelY, a.labelW, a.labelH);
+
+        for (float x : a.toggleX)
+            toggleSwitch (g, x, py + a.toggleY);
+
+        g.setColour (Colour (a.pilotArgb));
+        g.fillEllipse (rectOf (a.pilot, py));
+        g.setColour (Colour (state.hdOn ? a.lampOn : a.lampOff));
+        g.fillEllipse (rectOf (a.lamp, py));
+        g.setColour (Colour (state.hdOn ? a.glintOn : a.glintOff));
+        g.fillEllipse (rectOf (a.glint, py));
+
+        // Chicken-head knobs: a disc and a pointer with a round hub, turned clockwise.
+        juce::Path pointer;
+        pointer.addTriangle (-a.pointerHalfBase, 0.0f, a.pointerHalfBase, 0.0f, 0.0f, -a.pointerLength);
+        pointer.addEllipse (-a.pointerHub, -a.pointerHub, 2.0f * a.pointerHub, 2.0f * a.pointerHub);
+        for (int k = 0; k < 6; ++k)
+        {
+            const float cx = a.knobX + a.knobStep * (float) k, cy = py + a.knobY;
+            fillDisc (g, cx, cy, 2.0f * a.knobRadius, Colour (a.knobArgb));
+            g.fillPath (pointer, juce::AffineTransform::rotation (a.knobAngles[k]).translated (cx, cy));
+            g.setColour (Colour (a.knobDotArgb));
+            g.fillRect (cx - a.knobDot / 2.0f, cy - a.knobDot / 2.0f, a.knobDot, a.knobDot);
+        }
+
+        socket (g, a.socket, py);
+    };
+
+    ampStack (g, s, side, state.focusAmp, cabinet, head);
 }
 
 void mtStack (juce::Graphics& g, const SceneView::SceneState& state)
 {
     const auto& a = kMt;
-    const int size = juce::jlimit (0, 2, state.mtCabSize);
-    const float W = a.width[size], H = a.height[size];
-    const Rect cab = cabinetRect (a.c, W, H);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (stackTransform (a.c, a.p));
-
-    if (state.focusAmp == 1)
-        focusRug (g, a.rugCentre, juce::jmax (kRug.widthFactor * W, kRug.minHalfWidth));
-
-    g.beginTransparencyLayer (state.mtOn ? 1.0f : kPoweredOff);
-    g.setColour (Colour (kPowerAmpShadow));
-    g.fillEllipse (rectOf (a.shadow));
+    const auto& s = a.stack;
+    const Side side { 1, state.mtCabSize, state.mtMic, state.mtMicPos, state.mtOn, state.mtCab };
 
     // Cabinet with a diagonal lattice grille.
-    g.beginTransparencyLayer (state.mtCab ? 1.0f : kCabinetOff);
-    tolexBox (g, cab, a.cabinetCorner);
-    const Rect grille { cab.getX() + a.grilleInset[0], cab.getY() + a.grilleInset[1],
-                        juce::jmax (W - a.grilleInset[2], 0.0f), juce::jmax (H - a.grilleInset[3], 0.0f) };
-    g.setColour (Colour (a.grilleArgb));
-    g.fillRect (grille);
+    auto cabinet = [&] (Rect cab, int size)
     {
-        juce::Graphics::ScopedSaveState clipped (g);
-        g.reduceClipRegion (grille.toNearestInt());
-        g.setColour (Colour (a.latticeArgb));
-        const float gx = grille.getX(), gy = grille.getY(), gw = grille.getWidth(), gh = grille.getHeight();
-        for (int i = 0; -gh + a.latticeStep * (float) i < gw; ++i)
+        tolexBox (g, cab, s.cabinetCorner);
+        const Rect grille { cab.getX() + a.grilleInset[0], cab.getY() + a.grilleInset[1],
+                            juce::jmax (cab.getWidth() - a.grilleInset[2], 0.0f),
+                            juce::jmax (cab.getHeight() - a.grilleInset[3], 0.0f) };
+        g.setColour (Colour (a.grilleArgb));
+        g.fillRect (grille);
         {
-            const float t = -gh + a.latticeStep * (float) i;
-            g.drawLine (gx + t, gy + gh, gx + t + gh, gy, a.latticeThickness);
-            g.drawLine (gx + t, gy, gx + t + gh, gy + gh, a.latticeThickness);
+            juce::Graphics::ScopedSaveState clipped (g);
+            g.reduceClipRegion (grille.toNearestInt());
+            g.setColour (Colour (a.latticeArgb));
+            const float gx = grille.getX(), gy = grille.getY(), gw = grille.getWidth(), gh = grille.getHeight();
+            for (int i = 0; -gh + a.latticeStep * (float) i < gw; ++i)
+            {
+                const float t = -gh + a.latticeStep * (float) i;
+                g.drawLine (gx + t, gy + gh, gx + t + gh, gy, a.latticeThickness);
+                g.drawLine (gx + t, gy, gx + t + gh, gy + gh, a.latticeThickness);
+            }
         }
-    }
-    g.setColour (Colour (a.frameArgb));
-    g.drawRect (grille, a.frameThickness);
-    const float cw = speakers (g, grille, size, a.speakerMargin, Colour (a.speakerArgb));
-    g.endTransparencyLayer();
+        g.setColour (Colour (a.frameArgb));
+        g.drawRect (grille, a.frameThickness);
+        return speakers (g, grille, size, s.speakerMargin, Colour (s.speakerArgb));
+    };
 
-    // Head.
-    const float hy = cab.getY() - a.headAbove;
-    for (const auto& foot : a.feet)
-        fillShape (g, foot, hy);
-    const Rect body = rectOf (a.body, hy);
-    g.setGradientFill (juce::ColourGradient (Colour (a.bodyTop), 0.0f, hy, Colour (a.bodyBottom), 0.0f,
-                                             hy + body.getHeight(), false));
-    g.fillRoundedRectangle (body, a.body[4]);
-    g.setColour (sceneInk);
-    g.drawRoundedRectangle (body, a.body[4], a.bodyOutline);
-
-    // Perforated front, leaving the label corner and a slanted clear area at the lower left.
-    g.setColour (Colour (a.holeArgb));
-    for (int r = 0; r < a.holeRows; ++r)
+    auto head = [&] (float hy)
     {
-        const float y = hy + a.holeY + a.rowStep * (float) r;
-        const float t = a.rowStep * (float) r / a.rowSpan;
-        const float offset = (r % 2 == 1) ? a.oddRowShift : 0.0f;
-        for (int j = 0; j < a.holesPerRow; ++j)
+        for (const auto& foot : a.feet)
+            fillShape (g, foot, hy);
+        const Rect body = rectOf (a.body, hy);
+        g.setGradientFill (juce::ColourGradient (Colour (a.bodyTop), 0.0f, hy, Colour (a.bodyBottom), 0.0f,
+                                                 hy + body.getHeight(), false));
+        g.fillRoundedRectangle (body, a.body[4]);
+        g.setColour (sceneInk);
+        g.drawRoundedRectangle (body, a.body[4], a.bodyOutline);
+
+        // Perforated front, leaving the label corner and a slanted clear area at the lower left.
+        g.setColour (Colour (a.holeArgb));
+        for (int r = 0; r < a.holeRows; ++r)
         {
-            const float x = a.holeX + a.holeStep * (float) j + offset;
-            const float u = (x - a.holeX) / a.columnSpan;
-            const bool drawn = u >= a.clearU ? (t >= a.labelT || u <= a.labelU)
-                                             : t <= a.slantT - a.slant * (a.clearU - u);
-            if (drawn)
-                g.fillEllipse (x - a.holeSize / 2.0f, y - a.holeSize / 2.0f, a.holeSize, a.holeSize);
+            const float y = hy + a.holeY + a.rowStep * (float) r;
+            const float t = a.rowStep * (float) r / a.rowSpan;
+            const float offset = (r % 2 == 1) ? a.oddRowShift : 0.0f;
+            for (int j = 0; j < a.holesPerRow; ++j)
+            {
+                const float x = a.holeX + a.holeStep * (float) j + offset;
+                const float u = (x - a.holeX) / a.columnSpan;
+                const bool drawn = u >= a.clearU ? (t >= a.labelT || u <= a.labelU)
+                                                 : t <= a.slantT - a.slant * (a.clearU - u);
+                if (drawn)
+                    g.fillEllipse (x - a.holeSize / 2.0f, y - a.holeSize / 2.0f, a.holeSize, a.holeSize);
+            }
         }
-    }
 
-    g.setColour (Colour (a.labelArgb));
-    g.setFont (KelmLookAndFeel::labelFont (a.labelFont, false));
-    g.drawText (a.labelText, rectOf (a.label, hy), juce::Justification::centredRight, true);
+        g.setColour (Colour (a.labelArgb));
+        g.setFont (KelmLookAndFeel::labelFont (a.labelFont, false));
+        g.drawText (a.labelText, rectOf (a.label, hy), juce::Justification::centredRight, true);
 
-    // Control strip.
-    const float py = hy + a.stripBelowHead;
-    const Rect strip = rectOf (a.strip, py);
-    g.setColour (Colour (a.stripArgb));
-    g.fillRoundedRectangle (strip, a.strip[4]);
-    g.setColour (Colour (a.stripEdge));
-    g.drawRoundedRectangle (strip, a.strip[4], a.stripEdgeThickness);
-    for (const auto& cap : a.endCaps)
-        fillShape (g, cap, py);
+        // Control strip.
+        const float py = hy + a.stripBelowHead;
+        const Rect strip = rectOf (a.strip, py);
+        g.setColour (Colour (a.stripArgb));
+        g.fillRoundedRectangle (strip, a.strip[4]);
+        g.setColour (Colour (a.stripEdge));
+        g.drawRoundedRectangle (strip, a.strip[4], a.stripEdgeThickness);
+        for (const auto& cap : a.endCaps)
+            fillShape (g, cap, py);
 
-    for (int i = 0; i < 2; ++i)
-        toggleSwitch (g, a.toggles[i][0], py + a.toggles[i][1]);
+        for (int i = 0; i < 2; ++i)
+            toggleSwitch (g, a.toggles[i][0], py + a.toggles[i][1]);
 
-    for (int k = 0; k < a.knobs; ++k)
-    {
-        const float cx = a.knobX + a.knobStep * (float) k, cy = py + a.knobY;
-        fillDisc (g, cx, cy, a.knobSize, Colour (a.knobArgb));
-        const float angle = (float) k + a.pointerPhase;
-        g.setColour (Colour (a.pointerArgb));
-        g.drawLine (cx, cy, cx + a.pointerLength * std::sin (angle), cy - a.pointerLength * std::cos (angle),
-                    a.pointerThickness);
-        g.setColour (Colour (a.knobLabelArgb));
-        g.fillRect (cx + a.knobLabel[0], py + a.knobLabel[1], a.knobLabel[2], a.knobLabel[3]);
-    }
+        for (int k = 0; k < a.knobs; ++k)
+        {
+            const float cx = a.knobX + a.knobStep * (float) k, cy = py + a.knobY;
+            fillDisc (g, cx, cy, a.knobSize, Colour (a.knobArgb));
+            const float angle = (float) k + a.pointerPhase;
+            g.setColour (Colour (a.pointerArgb));
+            g.drawLine (cx, cy, cx + a.pointerLength * std::sin (angle), cy - a.pointerLength * std::cos (angle),
+                        a.pointerThickness);
+            g.setColour (Colour (a.knobLabelArgb));
+            g.fillRect (cx + a.knobLabel[0], py + a.knobLabel[1], a.knobLabel[2], a.knobLabel[3]);
+        }
 
-    g.setColour (Colour (a.bracketArgb));
-    for (const auto& b : a.brackets)
-        g.drawLine (b[0], py + a.bracketY, b[1], py + a.bracketY, a.bracketThickness);
+        g.setColour (Colour (a.bracketArgb));
+        for (const auto& b : a.brackets)
+            g.drawLine (b[0], py + a.bracketY, b[1], py + a.bracketY, a.bracketThickness);
 
-    toggleSwitch (g, a.toggles[2][0], py + a.toggles[2][1]);
+        toggleSwitch (g, a.toggles[2][0], py + a.toggles[2][1]);
+        socket (g, a.socket, py);
+    };
 
-    const Rect socket = rectOf (a.socket, py);
-    g.setColour (Colour (a.socketArgb));
-    g.fillEllipse (socket);
-    g.setColour (Colour (a.socketRing));
-    g.drawEllipse (socket, a.socketThickness);
-
-    if (state.mtCab)
-        micRig (g, grille.getX() + a.speakerMargin + cw / 2.0f - kMicLeadIn, state.mtMicPos, state.mtMic, a.micTravel);
-
-    caption (g, a.captionText, a.caption);
-    g.endTransparencyLayer();
+    ampStack (g, s, side, state.focusAmp, cabinet, head);
 }
 
 //==============================================================================
