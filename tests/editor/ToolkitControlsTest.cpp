@@ -1,4 +1,5 @@
 #include "ChoiceGroup.h"
+#include "HScrollViewport.h"
 #include "KelmLookAndFeel.h"
 #include "Knob.h"
 #include "Palette.h"
@@ -10,9 +11,9 @@
 
 namespace
 {
-using kelm::test::GestureCounter;
-using kelm::test::clickOn;
-using kelm::test::mouseAt;
+using kelm::test::toolkit::GestureCounter;
+using kelm::test::toolkit::clickOn;
+using kelm::test::toolkit::mouseAt;
 
 struct ToolkitControls : ::testing::Test
 {
@@ -191,5 +192,49 @@ TEST_F (ToolkitControls, ChoiceRowOnASwitchParameter)
     EXPECT_EQ (row->currentChoice (state), 1);
     clickOn (*row->buttons[0]);
     EXPECT_EQ (row->currentChoice (state), 0);
+}
+// Vertical wheel movement over the pedalboard scrolls the surrounding view; sideways movement
+// or Shift scrolls the pedalboard.
+TEST (ToolkitScroll, WheelGoesSidewaysOrToTheWindow)
+{
+    struct Case { float dx, dy; bool shift; bool pedalboardMoves; };
+    const Case cases[] = {
+        { 0.0f, -0.5f, false, false },
+        { 0.1f, -0.5f, false, false },
+        { -0.5f, 0.1f, false, true },
+        { 0.0f, -0.5f, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Viewport window;
+        juce::Component page;
+        ui::HScrollViewport board;
+        juce::Component strip;
+        window.setScrollBarsShown (true, false);
+        window.setViewedComponent (&page, false);
+        window.setBounds (0, 0, 400, 300);
+        page.setBounds (0, 0, 400, 1000);
+        page.addAndMakeVisible (board);
+        board.setScrollBarsShown (false, true, false, true);
+        board.setViewedComponent (&strip, false);
+        board.setBounds (0, 100, 300, 100);
+        strip.setBounds (0, 0, 1200, 90);
+        window.setViewPosition (0, 200);
+        board.setViewPosition (400, 0);
+
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = c.dx;
+        wheel.deltaY = c.dy;
+        board.mouseWheelMove (mouseAt (board, { 50.0f, 50.0f },
+                                                   c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys {}),
+                              wheel);
+
+        SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy) + (c.shift ? " shift" : ""));
+        EXPECT_EQ (board.getViewPositionX() != 400, c.pedalboardMoves);
+        EXPECT_EQ (window.getViewPositionY() != 200, ! c.pedalboardMoves);
+        window.setViewedComponent (nullptr, false);
+        board.setViewedComponent (nullptr, false);
+    }
 }
 } // namespace

@@ -1,6 +1,4 @@
-#include "HScrollViewport.h"
 #include "RenderFixture.h"
-#include "ToolkitTestSupport.h"
 #include "VUMeter.h"
 
 #include <gtest/gtest.h>
@@ -103,51 +101,6 @@ TEST (ToolkitMeter, PaintedNeedleFollowsTheLevel)
         EXPECT_EQ (kelm::test::countInk (image, { 8, 1, 112, 1 }, image.getPixelAt (8, 1), 40), 0);
         kelm::test::writePng (kelm::test::renderComponent (meter, 3.0f),
                               "toolkit-meter-" + juce::String (db, 0).replace ("-", "minus") + "-x3");
-    }
-}
-
-// Vertical wheel movement over the pedalboard scrolls the surrounding view; sideways movement
-// or Shift scrolls the pedalboard.
-TEST (ToolkitScroll, WheelGoesSidewaysOrToTheWindow)
-{
-    struct Case { float dx, dy; bool shift; bool pedalboardMoves; };
-    const Case cases[] = {
-        { 0.0f, -0.5f, false, false },
-        { 0.1f, -0.5f, false, false },
-        { -0.5f, 0.1f, false, true },
-        { 0.0f, -0.5f, true, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        juce::Viewport window;
-        juce::Component page;
-        ui::HScrollViewport board;
-        juce::Component strip;
-        window.setScrollBarsShown (true, false);
-        window.setViewedComponent (&page, false);
-        window.setBounds (0, 0, 400, 300);
-        page.setBounds (0, 0, 400, 1000);
-        page.addAndMakeVisible (board);
-        board.setScrollBarsShown (false, true, false, true);
-        board.setViewedComponent (&strip, false);
-        board.setBounds (0, 100, 300, 100);
-        strip.setBounds (0, 0, 1200, 90);
-        window.setViewPosition (0, 200);
-        board.setViewPosition (400, 0);
-
-        juce::MouseWheelDetails wheel {};
-        wheel.deltaX = c.dx;
-        wheel.deltaY = c.dy;
-        board.mouseWheelMove (kelm::test::mouseAt (board, { 50.0f, 50.0f },
-                                                   c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys {}),
-                              wheel);
-
-        SCOPED_TRACE (juce::String (c.dx) + ", " + juce::String (c.dy) + (c.shift ? " shift" : ""));
-        EXPECT_EQ (board.getViewPositionX() != 400, c.pedalboardMoves);
-        EXPECT_EQ (window.getViewPositionY() != 200, ! c.pedalboardMoves);
-        window.setViewedComponent (nullptr, false);
-        board.setViewedComponent (nullptr, false);
     }
 }
 } // namespace

@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Small helpers for the widget tests: synthetic mouse events and a gesture counter.
-namespace kelm::test
+namespace kelm::test::toolkit
 {
 // A mouse event at `pos` on `target`, as if pressed at `downPos`.
 inline juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> pos, juce::ModifierKeys mods = {},
@@ -36,4 +36,4 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     juce::AudioProcessorParameter& param;
     int begins = 0, ends = 0, changes = 0;
 };
-} // namespace kelm::test
+} // namespace kelm::test::toolkit
