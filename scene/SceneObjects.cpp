@@ -124,19 +124,27 @@ void blackPiano (juce::Graphics& g)
     }
 }
 
-// An embroidered cloth: a small red diamond and two squares in every 16-unit cell.
-void stitchFill (juce::Graphics& g, Rect r)
+// Fills r with the cloth colour; then, clipped to r rounded to whole units and in the
+// thread colour, calls row (y) for y = r.y, r.y + step, ... while y < r.y + r.h.
+template <typename Row>
+void clothRows (juce::Graphics& g, Rect r, Colour cloth, Colour thread, float step, Row&& row)
 {
-    const auto& s = kStitch;
-    g.setColour (Colour (s.cloth));
+    g.setColour (cloth);
     g.fillRect (r);
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (r.toNearestInt());
-    g.setColour (Colour (s.thread));
-    for (int row = 0; r.getY() + s.cell * (float) row < r.getBottom(); ++row)
+    g.setColour (thread);
+    for (int i = 0; r.getY() + step * (float) i < r.getBottom(); ++i)
+        row (r.getY() + step * (float) i);
+}
+
+// An embroidered cloth: a small red diamond and two squares in every 16-unit cell.
+void stitchFill (juce::Graphics& g, Rect r)
+{
+    const auto& s = kStitch;
+    clothRows (g, r, Colour (s.cloth), Colour (s.thread), s.cell, [&] (float cy)
     {
-        const float cy = r.getY() + s.cell * (float) row;
         for (int col = 0; r.getX() + s.cell * (float) col < r.getRight(); ++col)
         {
             const float cx = r.getX() + s.cell * (float) col;
@@ -148,7 +156,7 @@ void stitchFill (juce::Graphics& g, Rect r)
             for (const auto& sq : s.squares)
                 g.fillRect (cx + sq[0], cy + sq[1], sq[2], sq[3]);
         }
-    }
+    });
 }
 
 // The dashed red rug under the amp last clicked.
@@ -195,19 +203,12 @@ void tolexBox (juce::Graphics& g, Rect r, float corner)
 void grilleCloth (juce::Graphics& g, Rect r)
 {
     const auto& w = kGrille;
-    g.setColour (Colour (w.cloth));
-    g.fillRect (r);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (r.toNearestInt());
-    g.setColour (Colour (w.weave));
-    for (int row = 0; r.getY() + w.step * (float) row < r.getBottom(); ++row)
+    clothRows (g, r, Colour (w.cloth), Colour (w.weave), w.step, [&] (float y)
     {
-        const float y = r.getY() + w.step * (float) row;
         const float offset = std::fmod (y, 2.0f * w.step) < w.step ? 0.0f : w.shift;
         for (int col = 0; r.getX() + offset + w.step * (float) col < r.getRight(); ++col)
             g.fillRect (r.getX() + offset + w.step * (float) col, y, w.dotW, w.dotH);
-    }
+    });
 }
 
 // Speaker cones seen through the cloth: 1, 2 side by side, or 2 by 2. Returns the x of the
