@@ -216,22 +216,62 @@ TEST_F (ToolkitRender, FaceViewPaintsOnlyThroughItsPainter)
     EXPECT_EQ (renderComponent (face).getPixelAt (10, 10), juce::Colours::red);
 }
 
-TEST_F (ToolkitRender, SameWidgetPaintsTheSamePixelsTwice)
+// Every widget kind on one page at the editor's default scale 0.8: painting it twice gives
+// the same pixels.
+TEST_F (ToolkitRender, SameWidgetsPaintTheSamePixelsTwice)
 {
-    auto* knob = ui::makeKnob (state, "mtLeadTreble", "Treble", pal2::gold).release();
-    page.addAndMakeVisible (knob);
-    knob->slider.getProperties().set ("knobStyle", 2);
-    knob->setBounds (0, 0, 106, 132);
-    ui::VUMeter meter;
-    meter.caption = "MT15 - R";
-    meter.levelDb = -4.0f;
-    meter.setBounds (0, 0, 128, 64);
+    juce::Component sheet;
+    page.addAndMakeVisible (sheet);
+    sheet.setBounds (0, 0, 560, 240);
 
-    for (juce::Component* c : { (juce::Component*) knob, (juce::Component*) &meter })
+    int x = 4;
+    for (const int style : { 0, 1, 2 })
     {
-        const auto a = renderComponent (*c, 0.8f), b = renderComponent (*c, 0.8f);
-        EXPECT_TRUE (samePixels (a, b)) << c->getWidth();
+        auto* knob = ui::makeKnob (state, "mtLeadTreble", "Lead Treble", pal2::uiInk).release();
+        knob->slider.getProperties().set ("knobStyle", style);
+        sheet.addAndMakeVisible (knob);
+        knob->setBounds (x, 4, 106, 132);
+        x += 110;
     }
+    auto* sw = ui::makeSwitch (state, "mtOverdrive", "Off", "Overdrive", pal2::uiInk).release();
+    sheet.addAndMakeVisible (sw);
+    sw->setBounds (x, 4, 90, 132);
+
+    auto* meter = new ui::VUMeter();
+    meter->caption = "MT15 - R";
+    meter->levelDb = -4.0f;
+    sheet.addAndMakeVisible (meter);
+    meter->setBounds (4, 150, 128, 64);
+
+    auto* foot = new ui::FootSwitch();
+    foot->setToggleState (true, juce::dontSendNotification);
+    sheet.addAndMakeVisible (foot);
+    foot->setBounds (150, 150, 40, 60);
+
+    auto row = ui::makeChoiceGroup (state, "riotVoice", { { "Org", 0 }, { "Tight", 1 }, { "Vint", 2 } });
+    for (int i = 0; i < row->buttons.size(); ++i)
+    {
+        sheet.addAndMakeVisible (row->buttons[i]);
+        row->buttons[i]->setBounds (210 + i * 63, 170, 60, 22);
+    }
+    row->light (1);
+
+    auto paintSheet = [&]
+    {
+        return renderWith (448, 192, [&] (juce::Graphics& g)
+        {
+            g.fillAll (kPaper);
+            g.addTransform (juce::AffineTransform::scale (0.8f));
+            sheet.paintEntireComponent (g, true);
+        });
+    };
+    const auto first = paintSheet(), second = paintSheet();
+    writePng (first, "toolkit-widgets-at-0.8");
+    EXPECT_TRUE (samePixels (first, second));
+
+    for (auto* b : row->buttons)
+        sheet.removeChildComponent (b);
+    sheet.deleteAllChildren();
 }
 
 TEST_F (ToolkitRender, ComboBoxAndLinearSliderSheet)
