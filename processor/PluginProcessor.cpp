@@ -3,6 +3,7 @@
 #include "BuildVariant.h"
 #include "FactoryPresets.h"
 #include "ImpulseResponseReader.h"
+#include "PluginEditor.h"
 #include "StateBlob.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ bool KelmMarquettProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessorEditor* KelmMarquettProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KelmMarquettEditor (*this);
 }
 
 int KelmMarquettProcessor::getNumPrograms()
