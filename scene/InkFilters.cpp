@@ -17,7 +17,9 @@ juce::uint8 toByte (float v)
 }
 
 // Calls change (colour) for every pixel with some alpha and writes back what it returns.
-// Pixels are read unpremultiplied and written premultiplied (BitmapData's own rules).
+// Pixels are read unpremultiplied and written premultiplied (BitmapData's own rules). ARGB
+// images are walked directly, and a run of equal pixels is worked out once: painted layers
+// are mostly flat areas.
 template <typename Change>
 void changePaintedPixels (juce::Image& image, Change&& change)
 {
@@ -25,13 +27,43 @@ void changePaintedPixels (juce::Image& image, Change&& change)
         return;
 
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    if (image.getFormat() != juce::Image::ARGB)
+    {
+        for (int y = 0; y < data.height; ++y)
+            for (int x = 0; x < data.width; ++x)
+            {
+                const auto c = data.getPixelColour (x, y);
+                if (c.getAlpha() != 0)
+                    data.setPixelColour (x, y, change (c));
+            }
+        return;
+    }
+
+    juce::uint32 lastIn = 0;
+    juce::PixelARGB lastOut;
     for (int y = 0; y < data.height; ++y)
-        for (int x = 0; x < data.width; ++x)
+    {
+        auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        for (int x = 0; x < data.width; ++x, ++pixel)
         {
-            const auto c = data.getPixelColour (x, y);
-            if (c.getAlpha() != 0)
-                data.setPixelColour (x, y, change (c));
+            const auto in = pixel->getNativeARGB();
+            if (pixel->getAlpha() == 0)
+                continue;
+            if (in != lastIn)
+            {
+                lastIn = in;
+                lastOut = change (juce::Colour (pixel->getUnpremultiplied())).getPixelARGB();
+            }
+            *pixel = lastOut;
         }
+    }
+}
+
+// Luminance of an unpremultiplied colour over light grey: a transparent pixel reads 0.92.
+float luminanceOnGrey (juce::Colour c)
+{
+    const float a = c.getFloatAlpha();
+    return (0.3f * c.getFloatRed() + 0.59f * c.getFloatGreen() + 0.11f * c.getFloatBlue()) * a + 0.92f * (1.0f - a);
 }
 } // namespace
 
@@ -68,18 +100,36 @@ juce::Image pencilLines (const juce::Image& source, float strength, float thresh
     std::vector<float> lum ((size_t) w * (size_t) h);
     {
         const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
+        auto* l = lum.data();
+        if (source.getFormat() == juce::Image::ARGB)
+        {
+            juce::uint32 lastIn = 0;
+            float lastLum = luminanceOnGrey (juce::Colour());
+            for (int y = 0; y < h; ++y)
             {
-                const auto c = src.getPixelColour (x, y);
-                const float a = c.getFloatAlpha();
-                lum[(size_t) (y * w + x)] = (0.3f * c.getFloatRed() + 0.59f * c.getFloatGreen()
-                                              + 0.11f * c.getFloatBlue()) * a + 0.92f * (1.0f - a);
+                const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+                for (int x = 0; x < w; ++x, ++pixel, ++l)
+                {
+                    if (pixel->getNativeARGB() != lastIn)
+                    {
+                        lastIn = pixel->getNativeARGB();
+                        lastLum = luminanceOnGrey (juce::Colour (pixel->getUnpremultiplied()));
+                    }
+                    *l = lastLum;
+                }
             }
+        }
+        else
+        {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    *l++ = luminanceOnGrey (src.getPixelColour (x, y));
+        }
     }
 
     const juce::Image::BitmapData out (lines, juce::Image::BitmapData::writeOnly);
     juce::Random rng (9);
+    const float nearThreshold = threshold > 0.0f ? 0.999f * threshold * threshold : 0.0f;
     for (int y = 1; y < h - 1; ++y)
     {
         const float* above = lum.data() + (size_t) ((y - 1) * w);
@@ -91,7 +141,11 @@ juce::Image pencilLines (const juce::Image& source, float strength, float thresh
                            - (above[x - 1] + 2.0f * row[x - 1] + below[x - 1]);
             const float gy = (below[x - 1] + 2.0f * below[x] + below[x + 1])
                            - (above[x - 1] + 2.0f * above[x] + above[x + 1]);
-            const float mag = std::sqrt (gx * gx + gy * gy);
+            // Most of a layer is flat: skip the square root well below the threshold.
+            const float squared = gx * gx + gy * gy;
+            if (squared < nearThreshold)
+                continue;
+            const float mag = std::sqrt (squared);
             if (mag > threshold)
             {
                 const float r = rng.nextFloat();
