@@ -237,7 +237,6 @@ ui::Knob* MainView::addKnob (const char* id, const char* caption, juce::Colour c
     auto* knob = knobs.add (ui::makeKnob (processor.apvts, id, caption, captionColour).release());
     addAndMakeVisible (knob);
     controls[id] = knob;
-    knob->setComponentID (id);
     return knob;
 }
 

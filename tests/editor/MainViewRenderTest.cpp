@@ -48,4 +48,14 @@ TEST (MainViewRender, WholeViewAtTwoScalesForThreePrograms)
             EXPECT_GT (inkOn (link, { 180, 4, 24, 22 }), 10); // the arrows after the text
         }
     }
+
+    // Everything that can appear at once: mix knobs on both sides, synced pedals, the
+    // second Yellow Drive channel.
+    MainViewRig rig;
+    for (auto* id : { "hdMic", "mtMic" })
+        rig.set (id, 3.0f);
+    for (auto* id : { "tremSync", "tlSync", "ydChannel", "riotOn", "tremOn" })
+        rig.set (id, 1.0f);
+    rig.tick();
+    kelm::test::writePng (kelm::test::renderComponent (*rig.view, 0.8f), "mainview_" + build + "_busy_80");
 }

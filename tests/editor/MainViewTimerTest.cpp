@@ -173,6 +173,20 @@ TEST (MainViewTimer, BuiltViewAlreadyShowsTheProcessorState)
     EXPECT_NEAR (A::meter (view, 0).levelDb, -30.0f + 0.25f * (-82.0f + 30.0f), 0.01f);
 }
 
+TEST (MainViewTimer, SceneClickFocusesTheAmpWithinTheSameCall)
+{
+    MainViewRig rig;
+    auto& scene = A::scene (*rig.view);
+    EXPECT_EQ (scene.state.focusAmp, 0);
+
+    scene.onAmpClicked (1);
+    EXPECT_EQ (A::highlightedAmp (*rig.view), 1);
+    EXPECT_EQ (scene.state.focusAmp, 1);
+
+    scene.onAmpClicked (0);
+    EXPECT_EQ (scene.state.focusAmp, 0);
+}
+
 TEST (MainViewTimer, MicButtonSendsOneGestureEvenWhenAlreadyLit)
 {
     MainViewRig rig;
