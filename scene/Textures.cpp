@@ -195,7 +195,7 @@ juce::Image texture (int width, int height, const Recipe& recipe, TextureStats* 
     const float w = (float) width, h = (float) height;
     const auto pixels = (std::int64_t) width * height;
     const int blobs = (int) (pixels / 9000);
-    const int strokes = (int) (recipe.strokeDensity * (double) pixels / 4000.0);
+    const int strokes = juce::jmax (0, (int) (recipe.strokeDensity * (double) pixels / 4000.0));
     const int specks = (int) (pixels / 40);
 
     juce::Image image (juce::Image::ARGB, width, height, true);
@@ -204,13 +204,13 @@ juce::Image texture (int width, int height, const Recipe& recipe, TextureStats* 
 
     g.fillAll (recipe.base);
     paintBlobs (g, rng, w, h, blobs, recipe);
-    paintStrokes (g, rng, w, h, juce::jmax (strokes, 0), recipe);
+    paintStrokes (g, rng, w, h, strokes, recipe);
     const int marks = paintLayers (g, rng, w, h, recipe.layers);
     paintSpecks (g, rng, w, h, specks, juce::Colours::white.withAlpha ((juce::uint8) 0x14),
                  juce::Colours::black.withAlpha ((juce::uint8) 0x14));
 
     if (stats != nullptr)
-        *stats = { blobs, juce::jmax (strokes, 0), marks, specks, rng.draws };
+        *stats = { blobs, strokes, marks, specks, rng.draws };
 
     return image;
 }
