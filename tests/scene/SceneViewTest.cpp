@@ -67,7 +67,7 @@ TEST (SceneView, SameStateDrawsSamePixels)
 
 // Renders a handful of states for review (room, objects layer and whole scene into the
 // build folder's renders/) and checks that a state change redraws the objects, not the room.
-TEST (SceneView, StateChangesRebuildOnlyTheObjects)
+TEST (SceneView, StateChangesRebuildOnlyTheObjectsAndResizesBoth)
 {
     struct Case { const char* name; std::function<void (State&)> change; };
     const Case cases[] {
@@ -100,6 +100,14 @@ TEST (SceneView, StateChangesRebuildOnlyTheObjects)
         kelm::test::writePng (scene.view.objectsLayer(), juce::String ("scene-objects-") + c.name);
     }
     EXPECT_EQ (scene.view.roomBuilds(), 1);
+
+    // A new size redraws both layers at that size.
+    scene.view.setSize (800, 380);
+    scene.render();
+    EXPECT_EQ (scene.view.roomBuilds(), 2);
+    EXPECT_EQ (scene.view.objectsBuilds(), builds + 1);
+    EXPECT_EQ (scene.view.roomLayer().getBounds(), juce::Rectangle<int> (800, 380));
+    EXPECT_EQ (scene.view.objectsLayer().getBounds(), juce::Rectangle<int> (800, 380));
 }
 
 TEST (SceneView, MicPositionsWithinATenThousandthDoNotRebuild)
