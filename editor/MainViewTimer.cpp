@@ -26,8 +26,8 @@ int choiceIndex (float v)
 
 void fade (juce::Component* c, float alpha)
 {
-    if (c != nullptr && c->getAlpha() != alpha)
-        c->setAlpha (alpha);
+    if (c != nullptr)
+        c->setAlpha (alpha); // repaints only when the stored alpha changes
 }
 
 void show (juce::Component* c, bool visible)
