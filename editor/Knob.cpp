@@ -43,7 +43,7 @@ std::unique_ptr<Knob> makeKnob (juce::AudioProcessorValueTreeState& state, const
     s.setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::shiftModifier);
     knob->addAndMakeVisible (s);
 
-    knob->attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, s);
+    knob->attachment = std::make_unique<SliderAttachment> (state, id, s);
 
     const auto defaultValue = param->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getDefaultValue()));
     s.setDoubleClickReturnValue (true, (double) defaultValue, juce::ModifierKeys::altModifier);

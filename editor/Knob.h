@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "SliderAttachment.h"
+
 #include <memory>
 
 namespace ui
@@ -24,8 +26,9 @@ public:
     juce::Slider slider;
     juce::String caption;
     juce::Colour captionColour;
-    // Last member: destroyed first, so it never outlives the slider it binds.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    // Last member: destroyed first, so it never outlives the slider it binds; it ends a
+    // host gesture left open by a drag cut short.
+    std::unique_ptr<SliderAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)

@@ -161,7 +161,7 @@ private:
 
     juce::OwnedArray<juce::TextButton> hdMicButtons, mtMicButtons;
     std::unique_ptr<juce::ButtonParameterAttachment> hdCabAttachment, mtCabAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> hdMicPosAttachment, mtMicPosAttachment;
+    std::unique_ptr<ui::SliderAttachment> hdMicPosAttachment, mtMicPosAttachment;
 
     juce::Image hdTolex, mtTolex, hdPanel, mtPanel;
     juce::Image cameoPhoto;

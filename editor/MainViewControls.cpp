@@ -176,9 +176,9 @@ void MainView::buildMicPositionSliders()
         slider->setTitle ("Mic position");
         addAndMakeVisible (slider);
     }
-    hdMicPosAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+    hdMicPosAttachment = std::make_unique<ui::SliderAttachment> (
         processor.apvts, "hdMicPos", hdMicPosSlider);
-    mtMicPosAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+    mtMicPosAttachment = std::make_unique<ui::SliderAttachment> (
         processor.apvts, "mtMicPos", mtMicPosSlider);
 }
 

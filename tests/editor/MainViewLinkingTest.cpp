@@ -119,18 +119,21 @@ TEST (MainViewLinking, LinkAndChannelAreFixedForTheWholeDrag)
     EXPECT_FLOAT_EQ (rig.raw ("mtLeadMid"), partner);
 }
 
-// Closing the editor in the middle of a linked drag: the partner's host gesture is ended
-// and nothing runs against the destroyed view.
-TEST (MainViewLinking, ClosingTheViewMidDragEndsThePartnersGesture)
+// Closing the editor in the middle of a linked drag: the host gestures of both the dragged
+// knob and its partner are ended, and nothing runs against the destroyed view.
+TEST (MainViewLinking, ClosingTheViewMidDragEndsBothGestures)
 {
     MainViewRig rig;
     setUpLink (rig, true, true, { "hdDrive", "mtGain" });
 
+    GestureCounter dragged (rig.param ("hdDrive"));
     GestureCounter partner (rig.param ("mtGain"));
     kelm::test::dragSlider (sliderOf (rig, "hdDrive"), 20, false);
+    ASSERT_EQ (dragged.begins, 1);
     ASSERT_EQ (partner.begins, 1);
     ASSERT_GT (rig.raw ("mtGain"), 5.5f);
 
     rig.view.reset();
+    EXPECT_EQ (dragged.ends, 1);
     EXPECT_EQ (partner.ends, 1);
 }
