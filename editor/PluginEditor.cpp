@@ -52,7 +52,7 @@ KelmMarquettEditor::KelmMarquettEditor (KelmMarquettProcessor& p)
     tooltipWindow.setLookAndFeel (&look);
 
     float s = processor.uiScale.load();
-    int h = processor.uiHeight.load();
+    const int h = processor.uiHeight.load();
 
     // Fitting the still empty window into the limits resizes it; constructed is still false,
     // so that size is laid out but not stored.
