@@ -89,8 +89,10 @@ static void BM_GrainTile (benchmark::State& state)
 }
 BENCHMARK (BM_GrainTile)->Unit (benchmark::kMillisecond);
 
-// The three filters on a room-sized layer, as the scene runs them on a rebuild.
-static void BM_Desaturate (benchmark::State& state)
+// The three filters on a room-sized layer, as the scene runs them on a rebuild. The two
+// in-place filters get a fresh copy of the room each time, outside the timing.
+template <typename Filter>
+static void runInPlaceFilter (benchmark::State& state, Filter filter)
 {
     const auto room = paintRoom();
     auto layer = room.createCopy();
@@ -99,22 +101,19 @@ static void BM_Desaturate (benchmark::State& state)
         state.PauseTiming();
         layer = room.createCopy();
         state.ResumeTiming();
-        ui::desaturate (layer);
+        filter (layer);
     }
+}
+
+static void BM_Desaturate (benchmark::State& state)
+{
+    runInPlaceFilter (state, [] (juce::Image& layer) { ui::desaturate (layer); });
 }
 BENCHMARK (BM_Desaturate)->Unit (benchmark::kMillisecond);
 
 static void BM_LiftToPaper (benchmark::State& state)
 {
-    const auto room = paintRoom();
-    auto layer = room.createCopy();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        layer = room.createCopy();
-        state.ResumeTiming();
-        ui::liftToPaper (layer, 0.08f);
-    }
+    runInPlaceFilter (state, [] (juce::Image& layer) { ui::liftToPaper (layer, 0.08f); });
 }
 BENCHMARK (BM_LiftToPaper)->Unit (benchmark::kMillisecond);
 
