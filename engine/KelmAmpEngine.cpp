@@ -243,7 +243,8 @@ void KelmAmpEngine::renderSides (const double* inL, const double* inR, int n)
         double subL[4], subR[4];
         if (stereo)
         {
-            // A non-finite input sample enters as silence, so no state is poisoned by it.
+            // The samples arrive limited (process); a non-finite product still enters as
+            // silence, so no state is poisoned by it.
             const double xL = gateL.process (finiteOrZero (g * inL[j]));
             const double xR = gateR.process (finiteOrZero (g * inR[j]));
             upsamplerL.process (xL, subL);
