@@ -73,6 +73,15 @@ public:
     void prepare (double newSampleRate);
     void setParams (const Params& p);
 
+    // Longest tail reported to a host, in seconds.
+    static constexpr double kMaxTailSeconds = 120.0;
+
+    // How long the output can keep sounding after the input stops, for a parameter record as
+    // the processor reads it (before the "both" offsets): the amps' own release, then the
+    // Timeline's repeats and the BlueSky tail until even the louder amp's small-signal gain
+    // leaves them below -60 dB full scale. At most kMaxTailSeconds.
+    static double tailSeconds (const Params& p);
+
     // 36 while the circuits run at eight times the host rate (four times the rate below
     // 300 kHz), else 32.
     int getLatencySamples() const;
