@@ -216,4 +216,20 @@ INSTANTIATE_TEST_SUITE_P (Bundles, VST3HostTest,
                           [] (const testing::TestParamInfo<Target>& info)
                           { return describe (info.param).toStdString(); });
 
+// Hosts show the maker from the bundle's description: no link in it may be empty (an empty
+// link resolves to the bundle's own path).
+TEST (LV2Bundle, DeclaresNoEmptyLinks)
+{
+    for (const auto build : { Build::mono, Build::stereo })
+    {
+        const auto folder = bundle ({ build, Format::lv2 });
+        for (const auto* name : { "manifest.ttl", "dsp.ttl" })
+        {
+            const auto text = folder.getChildFile (name).loadFileAsString();
+            EXPECT_TRUE (text.isNotEmpty()) << name;
+            EXPECT_FALSE (text.contains ("<>")) << folder.getFullPathName() << "/" << name;
+        }
+    }
+}
+
 } // namespace
