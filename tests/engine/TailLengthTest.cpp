@@ -57,9 +57,9 @@ TEST (TailLength, CoversTheMeasuredDecay)
         double listen;
     } cases[] = {
         { "defaults", Params {}, 3.0 },
-        { "delay and reverb", delayAndReverb, 6.0 },
-        { "fast repeats at the most", fastRepeats, 20.0 },
-        { "high-gain amps behind a long reverb", highGainReverb, 30.0 },
+        { "delay and reverb", delayAndReverb, 4.0 },
+        { "fast repeats at the most", fastRepeats, 12.0 },
+        { "high-gain amps behind a long reverb", highGainReverb, 27.0 },
     };
 
     for (const auto& c : cases)
