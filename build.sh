@@ -47,7 +47,8 @@ fi
 if [ ! -f build/CMakeCache.txt ]; then
     cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build build --parallel "$(nproc)"
+# Only the plug-ins and the standalone applications; test.sh builds the tests and benchmarks.
+cmake --build build --parallel "$(nproc)" --target KelmMarquett_All KelmMarquettStereo_All
 
 install_bundle() {
     local source=$1 target_dir=$2

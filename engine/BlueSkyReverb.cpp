@@ -73,6 +73,11 @@ void BlueSky::prepare (double rate4x)
     outL = outR = 0.0;
 }
 
+double BlueSky::decaySeconds (double decay, int type)
+{
+    return 0.3 * std::pow (33.0, decay / 10.0) * (std::clamp (type, 0, 2) == room ? 0.6 : 1.0);
+}
+
 void BlueSky::setParams (bool on, double decay, double pre, double mixKnob, double tone, int newType)
 {
     const double r = fs;
@@ -83,7 +88,7 @@ void BlueSky::setParams (bool on, double decay, double pre, double mixKnob, doub
 
     const double* lengths = type == spring ? kSpringLinesMs : kPlateLinesMs;
     const double factor = type == room ? 0.55 : 1.0;
-    const double rt = 0.3 * std::pow (33.0, decay / 10.0) * (type == room ? 0.6 : 1.0) * r;
+    const double rt = decaySeconds (decay, type) * r;
     const double k = onePoleCoef (1500.0 * std::pow (2.0, 3.0 * tone / 10.0), r);
     for (int i = 0; i < 8; ++i)
     {

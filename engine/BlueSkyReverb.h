@@ -76,6 +76,8 @@ public:
     static constexpr double kSpringLinesMs[8] = { 13.1, 17.3, 19.1, 23.7, 29.3, 31.1, 37.7, 41.3 };
 
     void prepare (double rate4x);
+    // Time in seconds in which the tail falls by 60 dB for a decay knob (0..10) and type.
+    static double decaySeconds (double decay, int type);
     // Parameter mapping: knobs 0..10, type 0 Room, 1 Plate, 2 Spring (clamped).
     void setParams (bool on, double decay, double pre, double mixKnob, double tone, int newType);
     void snapToTargets() noexcept { inGain = inGainTarget; }

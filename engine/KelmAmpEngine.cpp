@@ -17,6 +17,13 @@ double clampKnob (double v) { return std::max (std::min (v, 10.0), 0.0); }
 double finiteOrZero (double x) { return std::isfinite (x) ? x : 0.0; }
 
 int oversamplingFactor (double hostRate) { return 4.0 * hostRate < 300000.0 ? 2 : 1; }
+
+// A knob (0..10) through the amps' audio-taper pot law, in dB; a knob at 0 counts as -120 dB.
+double potDb (double knob)
+{
+    const double x = clampKnob (knob) / 10.0;
+    return 20.0 * std::log10 (std::max ((std::pow (10.0, 2.0 * x) - 1.0) / 99.0, 1.0e-6));
+}
 } // namespace
 
 KelmAmpEngine::KelmAmpEngine()
@@ -212,6 +219,48 @@ void KelmAmpEngine::applyCabinets()
     mtCab.set (sampleRate, params.mtMic, params.mtMicPos, mtLevels);
 }
 
+double KelmAmpEngine::tailSeconds (const Params& p)
+{
+    // Small-signal gain in dB from an input sample to each side's output at unity side level,
+    // measured on the circuits with the tone controls at their defaults; 6 dB more covers the
+    // tone, presence and cabinet settings. Quiet pedal tails pass the amps at this gain, so
+    // a high-gain amp keeps a fading reverb audible far longer than a clean one.
+    constexpr double kToneMargin = 6.0;
+    constexpr double kAmpRelease = 0.3; // cabinets, transformers and coupling networks
+    double gain = -1.0e9;
+    if (p.hdOn && p.hdMix > -59.5)
+        gain = std::max (gain, 38.7 + potDb (p.hdDrive + p.bothGain) + potDb (p.hdLevel) + p.hdMix);
+    if (p.mtOn && p.mtMix > -59.5)
+    {
+        const double amp = p.mtChannel == 1
+                             ? 86.6 + potDb (p.mtGain + p.bothGain) + potDb (p.mtMaster) + (p.mtOverdrive ? 7.5 : 0.0)
+                             : 16.1 + potDb (p.mtCleanVol + p.bothGain) + (p.mtBoost ? 13.2 : 0.0);
+        gain = std::max (gain, amp + p.mtMix);
+    }
+    // dB by which a full-scale pedal signal must fall before the output is below -60 dB.
+    const double range = 60.0 + gain + p.inputGain + p.bothMaster + p.outputGain + kToneMargin;
+
+    double seconds = kAmpRelease;
+    if (p.tlOn && p.tlMix > 0.0)
+    {
+        // Echo k (from 1) leaves the pedal at mix x feedback^(k - 1) of the input or less.
+        const double fall = range + 20.0 * std::log10 (std::min (p.tlMix / 10.0, 1.0));
+        const double echo = (Timeline::delayTimeMs (p.tlSync, p.tlDiv, p.bpm, p.tlTime) * Timeline::kRightSpread
+                             + Timeline::kMaxModMs) / 1000.0;
+        const double feedback = std::max (std::min (p.tlRepeats, 10.0), 0.0) / 10.0 * 0.92;
+        if (fall > 0.0)
+            seconds += echo * (feedback > 0.0 ? 1.0 + fall / (-20.0 * std::log10 (feedback)) : 1.0);
+    }
+    if (p.bsOn && p.bsMix > 0.0)
+    {
+        const double fall = range + 20.0 * std::log10 (std::min (p.bsMix / 10.0, 1.0));
+        if (fall > 0.0)
+            seconds += p.bsPre / 10.0 * 0.2 + BlueSky::decaySeconds (p.bsDecay, p.bsType) * fall / 60.0;
+    }
+    // A non-finite field (never from the processor) reports the longest tail.
+    return std::isfinite (seconds) ? std::min (seconds, kMaxTailSeconds) : kMaxTailSeconds;
+}
+
 int KelmAmpEngine::getLatencySamples() const
 {
     // Up- and decimation filters delay 127 samples at four times the rate; the circuits'
@@ -243,7 +292,8 @@ void KelmAmpEngine::renderSides (const double* inL, const double* inR, int n)
         double subL[4], subR[4];
         if (stereo)
         {
-            // A non-finite input sample enters as silence, so no state is poisoned by it.
+            // The samples arrive limited (process); a non-finite product still enters as
+            // silence, so no state is poisoned by it.
             const double xL = gateL.process (finiteOrZero (g * inL[j]));
             const double xR = gateR.process (finiteOrZero (g * inR[j]));
             upsamplerL.process (xL, subL);

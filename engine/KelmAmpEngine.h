@@ -73,6 +73,15 @@ public:
     void prepare (double newSampleRate);
     void setParams (const Params& p);
 
+    // Longest tail reported to a host, in seconds.
+    static constexpr double kMaxTailSeconds = 120.0;
+
+    // How long the output can keep sounding after the input stops, for a parameter record as
+    // the processor reads it (before the "both" offsets): the amps' own release, then the
+    // Timeline's repeats and the BlueSky tail until even the louder amp's small-signal gain
+    // leaves them below -60 dB full scale. At most kMaxTailSeconds.
+    static double tailSeconds (const Params& p);
+
     // 36 while the circuits run at eight times the host rate (four times the rate below
     // 300 kHz), else 32.
     int getLatencySamples() const;
@@ -93,10 +102,10 @@ public:
 
         double left[kMaxChunk], right[kMaxChunk];
         for (int i = 0; i < n; ++i)
-            left[i] = static_cast<double> (inL[i]);
+            left[i] = limitInput (static_cast<double> (inL[i]));
         if (inR != nullptr)
             for (int i = 0; i < n; ++i)
-                right[i] = static_cast<double> (inR[i]);
+                right[i] = limitInput (static_cast<double> (inR[i]));
 
         renderSides (left, inR != nullptr ? right : nullptr, n);
 
@@ -112,7 +121,16 @@ public:
         }
     }
 
+    // Largest input sample magnitude the engine takes in: 18 dB over full scale, far above
+    // anything an instrument or interface delivers. A sample beyond it (or NaN, infinite) is
+    // damaged data and enters as silence. Clipping it to the range instead would still let a
+    // sustained absurd input (a DC offset of 10, say) build up the reverb and charge the first
+    // valve stages' input coupling (1 s time constant) for seconds after it ends.
+    static constexpr double kInputLimit = 8.0;
+
 private:
+    static double limitInput (double x) { return std::abs (x) <= kInputLimit ? x : 0.0; }
+
     // Below this side level an amp that has been switched off stops its circuit.
     static constexpr double kRunFloor = 1.0e-6;
 

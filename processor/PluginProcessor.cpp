@@ -15,9 +15,38 @@ KelmMarquettProcessor::KelmMarquettProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "KelmMarquett", createLayout())
 {
+    // The latency of the engine's construction-time rate, so that a host reading it before
+    // the first preparation already sees the right value; preparation updates it.
+    setLatencySamples (engine.getLatencySamples());
+
+    tailWatcher.announced = getTailLengthSeconds();
+    tailWatcher.startTimerHz (4);
 }
 
-KelmMarquettProcessor::~KelmMarquettProcessor() = default;
+KelmMarquettProcessor::~KelmMarquettProcessor()
+{
+    tailWatcher.stopTimer();
+}
+
+double KelmMarquettProcessor::getTailLengthSeconds() const
+{
+    auto p = readParams();
+    p.bpm = hostBpm.load();
+    return kelm::KelmAmpEngine::tailSeconds (p);
+}
+
+void KelmMarquettProcessor::TailWatcher::timerCallback()
+{
+    // Hosts read the tail when they activate the plug-in or render; a change is announced
+    // as a change of the plug-in's state, the only signal the wrappers pass on for it.
+    const double tail = owner.getTailLengthSeconds();
+    const double last = announced.load();
+    if (std::abs (tail - last) > 0.01 * last + 0.01)
+    {
+        announced = tail;
+        owner.updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    }
+}
 
 const juce::String KelmMarquettProcessor::getName() const
 {
@@ -71,7 +100,10 @@ void KelmMarquettProcessor::processImpl (juce::AudioBuffer<T>& buffer)
         if (const auto position = playHead->getPosition())
         {
             if (const auto bpm = position->getBpm())
+            {
                 p.bpm = *bpm;
+                hostBpm.store (*bpm);
+            }
             const auto ppq = position->getPpqPosition();
             if (ppq)
                 p.ppq = *ppq;
@@ -317,6 +349,8 @@ void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInByt
     irLoaded[1] = false;
 
     apvts.replaceState (state);
+    // A restored project is as saved: its tail is no change to announce.
+    tailWatcher.announced = getTailLengthSeconds();
 
     for (int side = 0; side < 2; ++side)
     {

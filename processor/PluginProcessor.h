@@ -26,7 +26,8 @@ public:
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
     bool supportsDoublePrecisionProcessing() const override { return true; }
 
-    double getTailLengthSeconds() const override { return 0.1; }
+    // What the current settings can ring after the input stops (the engine's estimate).
+    double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
 
@@ -88,6 +89,19 @@ public:
     float irScratch[kelm::KelmAmpEngine::kMaxChunk] = {};
 
 private:
+    // Watches the tail on the message thread and tells the host when it changes.
+    struct TailWatcher : juce::Timer
+    {
+        explicit TailWatcher (KelmMarquettProcessor& p) : owner (p) {}
+        void timerCallback() override;
+        KelmMarquettProcessor& owner;
+        std::atomic<double> announced { 0.0 }; // the tail the host last heard of
+    };
+
+    // Host tempo of the last block, for tempo-synced echoes in the tail.
+    std::atomic<double> hostBpm { 120.0 };
+    TailWatcher tailWatcher { *this };
+
     // Reads and hands over a response; switchOn also sets the side's switch parameter.
     bool loadImpulseFile (int side, const juce::File& file, juce::String& error, bool switchOn);
     void setIrText (int side, const juce::String& path, const juce::String& info);

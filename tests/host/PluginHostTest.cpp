@@ -167,10 +167,47 @@ INSTANTIATE_TEST_SUITE_P (Bundles, PluginHostTest, testing::ValuesIn (kAllTarget
 // LV2 has no tail property: only VST3 hosts learn the tail.
 using VST3HostTest = PluginHostTest;
 
-TEST_P (VST3HostTest, ReportsItsTail)
+// The tail follows the settings, and the host hears of a change.
+TEST_P (VST3HostTest, ReportsTheTailOfItsSettings)
 {
+    struct StateListener : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++changes;
+        }
+    } listener;
+
     prepareStereo (*plugin, 48000.0, 512);
-    EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.1, 1e-3);
+    const double defaults = plugin->getTailLengthSeconds();
+    EXPECT_GT (defaults, 0.9); // the default reverb rings that long
+    EXPECT_LT (defaults, 3.0);
+
+    plugin->addListener (&listener);
+    for (const auto* name : { "Timeline On", "Timeline Repeats", "BlueSky Decay" })
+        findParameter (*plugin, name)->setValueNotifyingHost (1.0f);
+    processNoise<float> (1, 512);
+    pumpMessages (600);
+    plugin->removeListener (&listener);
+
+    EXPECT_GT (plugin->getTailLengthSeconds(), 33.0); // measured: 32.8 s to -60 dB
+    EXPECT_GT (listener.changes, 0);
+}
+
+// A host reads the latency while it activates the plug-in, before the plug-in's own
+// preparation has run: the value must already be right then.
+TEST_P (VST3HostTest, FirstActivationReadsTheLatency)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    plugin->setBusesLayout (layout);
+    plugin->setRateAndBufferSizeDetails (48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 36);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, VST3HostTest,
@@ -178,5 +215,21 @@ INSTANTIATE_TEST_SUITE_P (Bundles, VST3HostTest,
                                            Target { Build::stereo, Format::vst3 }),
                           [] (const testing::TestParamInfo<Target>& info)
                           { return describe (info.param).toStdString(); });
+
+// Hosts show the maker from the bundle's description: no link in it may be empty (an empty
+// link resolves to the bundle's own path).
+TEST (LV2Bundle, DeclaresNoEmptyLinks)
+{
+    for (const auto build : { Build::mono, Build::stereo })
+    {
+        const auto folder = bundle ({ build, Format::lv2 });
+        for (const auto* name : { "manifest.ttl", "dsp.ttl" })
+        {
+            const auto text = folder.getChildFile (name).loadFileAsString();
+            EXPECT_TRUE (text.isNotEmpty()) << name;
+            EXPECT_FALSE (text.contains ("<>")) << folder.getFullPathName() << "/" << name;
+        }
+    }
+}
 
 } // namespace

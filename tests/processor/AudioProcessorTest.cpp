@@ -167,12 +167,27 @@ TEST_F (PlayHeadTest, TempoPositionAndPlayingComeFromWhatTheHostProvides)
     }
 }
 
+TEST_F (PlayHeadTest, TailOfTempoSyncedEchoesFollowsTheHostTempo)
+{
+    for (const auto* id : { "tlOn", "tlSync" })
+        processor.apvts.getParameter (id)->setValueNotifyingHost (1.0f);
+    runBlock();
+    const double at120 = processor.getTailLengthSeconds();
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (60.0);
+    playHead.info = info;
+    runBlock();
+    EXPECT_GT (processor.getTailLengthSeconds(), at120 + 0.5);
+}
+
 TEST (ProcessorBuildTest, NameTailPrecisionMidiAndEditor)
 {
     KelmMarquettProcessor processor;
     EXPECT_EQ (processor.getName(),
                juce::String (kelm::kTrueStereoBuild ? "Kelm Marquett Stereo" : "Kelm Marquett"));
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.1);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), kelm::KelmAmpEngine::tailSeconds (kelm::Params {}));
+    EXPECT_EQ (processor.getLatencySamples(), 36); // before any preparation
     EXPECT_TRUE (processor.supportsDoublePrecisionProcessing());
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
