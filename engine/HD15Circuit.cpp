@@ -106,8 +106,8 @@ void HD15Circuit::setControls (const Controls& c)
     levelTarget = potLaw (c.level / 10.0);
     voicing.setHighShelf (kVoicingHz, std::pow (10.0, 7.0 * (1.0 - c.drive / 10.0) / 20.0), stageRate);
     tone.set (c.treble / 10.0, c.mid / 10.0, c.bass / 10.0);
-    power.presence = power.spec.presenceMax * std::min (c.presence / 10.0, 1.0);
-    power.triodeMode = c.triode;
+    power.setPresence (power.spec().presenceMax * std::min (c.presence / 10.0, 1.0));
+    power.setTriodeMode (c.triode);
 }
 
 void HD15Circuit::resetState()
@@ -124,7 +124,7 @@ double HD15Circuit::coreStep (double u)
 {
     drive += kGlide * (driveTarget - drive);
     level += kGlide * (levelTarget - level);
-    const double sup = power.preampSupply;
+    const double sup = power.preampSupply();
     double v = stage1.process (u, sup);
     v = voicing.step (v * drive);
     v = stage2.process (v, sup);

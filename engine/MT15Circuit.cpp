@@ -141,7 +141,7 @@ void MT15Circuit::setControls (const Controls& c)
         stages[3].setCathodeCapacitor (cK);
     stages[5].spec.inputGain = c.overdrive ? 0.9 : 0.5;
 
-    power.presence = power.spec.presenceMax * std::min (c.presence / 10.0, 1.0);
+    power.setPresence (power.spec().presenceMax * std::min (c.presence / 10.0, 1.0));
     power.setReducedPower (c.half);
 }
 
@@ -168,7 +168,7 @@ double MT15Circuit::tick (double x)
     master += kGlide * (masterTarget - master);
     channelMix += kChannelGlide * ((channel == 1 ? 1.0 : 0.0) - channelMix);
 
-    const double sup = power.preampSupply;
+    const double sup = power.preampSupply();
     const double v = stages[0].process (x, sup);
     double out = 0.0;
 

@@ -39,23 +39,20 @@ void HalfBand2x::clear()
     downPos = 0;
 }
 
+// Every second tap of a half-band filter is zero apart from the centre; those taps come out
+// of the window at rounding level (about 1e-17) and are left out of both sums.
+
 void HalfBand2x::up (double x, double& a, double& b)
 {
     upPos = (upPos + 15) % 16;
     upRing[upPos] = x;
     upRing[upPos + 16] = x;
     const double* r = upRing + upPos;
-    // Both sums side by side, each in its own order m = 0, 1, ...
     double sa = 0.0;
-    double sb = 0.0;
-    for (int m = 0; m < 15; ++m)
-    {
+    for (int m = 0; m < 16; ++m)
         sa += taps[2 * m] * r[m];
-        sb += taps[2 * m + 1] * r[m];
-    }
-    sa += taps[30] * r[15];
     a = 2.0 * sa;
-    b = 2.0 * sb;
+    b = 2.0 * (taps[kCentre] * r[kCentre / 2]);
 }
 
 double HalfBand2x::down (double ya, double yb)
@@ -69,9 +66,9 @@ double HalfBand2x::down (double ya, double yb)
     downPos = d;
     const double* r = downRing + downPos;
     double acc = 0.0;
-    for (int k = 0; k < 31; ++k)
+    for (int k = 0; k < 31; k += 2)
         acc += taps[k] * r[k];
-    return acc;
+    return acc + taps[kCentre] * r[kCentre];
 }
 
 } // namespace kelm::tube

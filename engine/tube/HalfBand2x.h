@@ -33,6 +33,8 @@ public:
         return down (ya, yb);
     }
 
+    static constexpr int kCentre = 15;
+
     double taps[31];
     double upRing[32];
     double downRing[62];

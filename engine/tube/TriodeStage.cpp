@@ -97,6 +97,7 @@ void TriodeStage::updateConstants()
     cathodeK = spec.cCathode > 0.0 ? dt / spec.cCathode : 0.0;
     invRk = 1.0 / spec.rCathode;
     gridD = 1.0 + couplingK;
+    invGridD = 1.0 / gridD;
     couplingStep = dt / spec.cCoupling;
     gridKeep = 1.0 - millerK;
     millerD = millerK / gridD;
@@ -123,30 +124,33 @@ void TriodeStage::reset()
 double TriodeStage::process (double x, double supply)
 {
     const double xs = x * spec.inputGain;
-    const double e = xs - vk + 0.3;
-    const double f = (e - vCoupling) - couplingK * (vk - 0.3);
+    const double f = (xs - vCoupling) - gridD * (vk - 0.3);
 
     // Grid current flows at the valve's grid, behind the source resistance and the Miller
     // capacitance, so it is decided there and not ahead of the low-pass (else a fast, large
     // swing charges the coupling capacitor until the filtered grid never rises above cutoff
     // again). The current law is the stage's static one: Ig = gridG phi(s), with the grid at
     // s - rSource Ig (grid-to-cathode voltage + 0.3 V). Coupling capacitor and low-pass are
-    // solved together (backward Euler; gPrev is the last grid-to-cathode voltage + 0.3 V):
+    // solved together (backward Euler; gPrev is the last grid-to-cathode voltage + 0.3 V,
+    // l the voltage behind the capacitor against the cathode + 0.3 V):
     //   (1 + couplingK) l + couplingStep Ig = f                            coupling capacitor
     //   s - rSource Ig = (1 - millerK) gPrev + millerK (l - rSource Ig)    grid
     // which leaves s - diodeC phi(s) = r, in closed form on each piece of phi. Without grid
-    // current (r <= 0) this is the plain capacitor step followed by the Miller low-pass.
+    // current (r <= 0) the capacitor only leaks, and its step does not involve the cathode.
     const double r = gridKeep * (vGrid - vk + 0.3) + millerD * f;
     double ig = 0.0;
-    double l = f / gridD;
     if (r > 0.0)
     {
         const double s = r < diodeKneeR ? 2.0 * r / (1.0 + std::sqrt (1.0 - diodeC25 * r))
                                         : (r - diodeC04) / diodeC1;
         ig = gridG * (s < 0.8 ? s * s / 1.6 : s - 0.4);
-        l = (f - couplingStep * ig) / gridD;
+        const double l = (f - couplingStep * ig) / gridD;
+        vCoupling = xs - (vk - 0.3) - l;
     }
-    vCoupling = e - l;
+    else
+    {
+        vCoupling = (vCoupling + couplingK * xs) * invGridD;
+    }
 
     vGrid += millerK * ((xs - vCoupling - spec.rSource * ig) - vGrid);
 

@@ -72,6 +72,7 @@ public:
 
     // Constant parts of the grid solve, set with the constants above.
     double gridD = 1.0;         // 1 + couplingK
+    double invGridD = 1.0;      // 1 / gridD
     double couplingStep = 0.0;  // dt / cCoupling
     double gridKeep = 0.0;      // 1 - millerK
     double millerD = 0.0;       // millerK / gridD

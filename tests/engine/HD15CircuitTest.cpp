@@ -1,3 +1,5 @@
+#include "PowerAmpTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,7 +152,7 @@ TEST (HD15Circuit, RecoversAfterNonFiniteInputOrPoisonedState)
         {
             // What an overflow inside the chain would leave behind.
             rig.amp.voicing.z1 = nan;
-            rig.amp.power.flux = inf;
+            kelm::tube::PowerAmpTestAccess::poisonFlux (rig.amp.power);
             rig.amp.halfBand.downRing[3] = nan;
         }
         else

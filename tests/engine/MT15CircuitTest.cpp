@@ -1,3 +1,5 @@
+#include "PowerAmpTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -250,7 +252,7 @@ TEST (MT15Circuit, RecoversAfterNonFiniteInputOrPoisonedState)
             // What an overflow inside the chain would leave behind.
             rig.amp.leadShelf.z1 = nan;
             rig.amp.cleanShelf.z1 = inf;
-            rig.amp.power.flux = inf;
+            kelm::tube::PowerAmpTestAccess::poisonFlux (rig.amp.power);
         }
         else
         {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "AmpTestSpecs.h"
 #include "ReferenceComparison.h"
 #include "ReferenceHD15Circuit.h"
+#include "ReferenceHalfBand2x.h"
 #include "ReferenceMT15Circuit.h"
 #include "HD15Circuit.h"
 #include "MT15Circuit.h"
@@ -117,13 +119,34 @@ double mt15Step (ref::MT15Circuit& m, double x)
     return m.tick (x);
 }
 
-void setPresence (tube::PowerAmp& a, double share) { a.presence = share * a.spec.presenceMax; }
-void setTriode (tube::PowerAmp& a, bool on) { a.triodeMode = on; }
+void setPresence (tube::PowerAmp& a, double share) { a.setPresence (share * a.spec().presenceMax); }
+void setTriode (tube::PowerAmp& a, bool on) { a.setTriodeMode (on); }
 double mt15Step (MT15Circuit& m, double x)
 {
     if (m.factor == 2)
         return m.halfBand.process (x, [&m] (double s) { return m.tick (s); });
     return m.tick (x);
+}
+
+// Where the reference's own primary solve is left unconverged (an abrupt swing of hundreds of
+// volts within one step at the extreme levels below), it is no reference: the live code is
+// compared with it up to the first such step.
+constexpr double kUnconverged = 1.0e-3;
+// Largest sample difference allowed here: these renders include restarts from idle into a
+// running signal, where the reference's feedback loop stops at its own 1e-4 V tolerance.
+constexpr double kModelPeak = 1.0e-4;
+bool converged (const ref::tube::PowerAmp& a) { return ! (a.solveResidual >= kUnconverged); } // a poisoned step is no solve failure
+bool converged (const ref::HD15Circuit& c) { return converged (c.power); }
+bool converged (const ref::MT15Circuit& c) { return converged (c.power); }
+template <typename T>
+bool converged (const T&) { return true; }
+
+// Index of the first output after which `amp` was found unconverged (the length so far).
+template <typename T>
+void noteConvergence (const T& amp, const std::vector<double>& out, size_t& firstUnconverged)
+{
+    if (firstUnconverged == SIZE_MAX && ! converged (amp))
+        firstUnconverged = out.empty() ? 0 : out.size() - 1;
 }
 
 // A case renders through the reference (whose bits must keep the recorded hash) and, for
@@ -132,8 +155,8 @@ struct Case
 {
     std::string name;
     uint64_t expected;
-    std::function<std::vector<double>()> reference;
-    std::function<std::vector<double>()> live = {};
+    std::function<std::vector<double> (size_t&)> reference;
+    std::function<std::vector<double> (size_t&)> live = {};
 };
 
 void check (const std::vector<Case>& cases)
@@ -141,13 +164,20 @@ void check (const std::vector<Case>& cases)
     const bool print = std::getenv ("KELM_PRINT_GOLDEN") != nullptr;
     for (const auto& c : cases)
     {
-        const auto expected = c.reference();
+        size_t firstUnconverged = SIZE_MAX, unused = SIZE_MAX;
+        const auto expected = c.reference (firstUnconverged);
         const uint64_t h = hashOf (expected);
         if (print)
             std::printf ("{ \"%s\", 0x%016llxull },\n", c.name.c_str(), static_cast<unsigned long long> (h));
         EXPECT_EQ (h, c.expected) << c.name;
         if (c.live)
-            enginetest::expectMatches (c.live(), expected, c.name);
+        {
+            const auto got = c.live (unused);
+            ASSERT_EQ (got.size(), expected.size()) << c.name;
+            const size_t n = std::min (expected.size(), firstUnconverged);
+            ASSERT_GT (n, expected.size() / 4) << c.name << ": the reference leaves its solve unconverged early";
+            enginetest::expectMatches (got, expected, 0, n, c.name, kModelPeak);
+        }
     }
 }
 
@@ -157,13 +187,20 @@ constexpr double kRate441 = 8.0 * 44100.0;
 // Power amp: EL84 (cathode bias) and 6L6 (fixed bias); pentode and triode mode; a switch
 // to and from the reduced supply; a quiet and a heavily overdriven level.
 template <typename Amp>
-std::vector<double> powerAmpRun (bool sixL6, bool triode, bool reduced, double rate)
+std::vector<double> powerAmpRun (bool sixL6, bool triode, bool reduced, double rate, size_t& fu)
 {
+    size_t steps = 0;
     Amp amp;
     amp.prepare (sixL6 ? test::sixL6Spec() : test::el84Spec(), rate);
     setTriode (amp, triode);
     setPresence (amp, 0.4);
-    return render (rate, 0.3, { 0.4, 40.0, 3.0 }, [&] (double x) { return amp.process (x); },
+    return render (rate, 0.3, { 0.4, 40.0, 3.0 }, [&] (double x) {
+                       const double y = amp.process (x);
+                       if (fu == SIZE_MAX && ! converged (amp))
+                           fu = steps;
+                       ++steps;
+                       return y;
+                   },
                    [&] (size_t k) {
                        if (reduced)
                            amp.setReducedPower (k == 1);
@@ -173,8 +210,8 @@ std::vector<double> powerAmpRun (bool sixL6, bool triode, bool reduced, double r
 
 Case powerAmpCase (const char* name, uint64_t expected, bool sixL6, bool triode, bool reduced, double rate)
 {
-    return { name, expected, [=] { return powerAmpRun<ref::tube::PowerAmp> (sixL6, triode, reduced, rate); },
-             [=] { return powerAmpRun<tube::PowerAmp> (sixL6, triode, reduced, rate); } };
+    return { name, expected, [=] (size_t& fu) { return powerAmpRun<ref::tube::PowerAmp> (sixL6, triode, reduced, rate, fu); },
+             [=] (size_t& fu) { return powerAmpRun<tube::PowerAmp> (sixL6, triode, reduced, rate, fu); } };
 }
 
 template <typename Stage>
@@ -193,8 +230,8 @@ std::vector<double> triodeRun (bool bypassed, double supply, double rate)
 
 Case triodeCase (const char* name, uint64_t expected, bool bypassed, double supply, double rate)
 {
-    return { name, expected, [=] { return triodeRun<ref::tube::TriodeStage> (bypassed, supply, rate); },
-             [=] { return triodeRun<tube::TriodeStage> (bypassed, supply, rate); } };
+    return { name, expected, [=] (size_t&) { return triodeRun<ref::tube::TriodeStage> (bypassed, supply, rate); },
+             [=] (size_t&) { return triodeRun<tube::TriodeStage> (bypassed, supply, rate); } };
 }
 
 // Host-rate chain as the engine runs it: four-times up-sampler, the circuit once per
@@ -228,8 +265,9 @@ std::vector<double> chainRun (double host, double seconds, std::vector<double> l
 }
 
 template <typename Amp>
-std::vector<double> hd15Run (double host, double drive, bool triode)
+std::vector<double> hd15Run (double host, double drive, bool triode, size_t& fu)
 {
+    size_t steps = 0;
     typename Amp::Controls c;
     c.drive = drive;
     c.triode = triode;
@@ -237,7 +275,13 @@ std::vector<double> hd15Run (double host, double drive, bool triode)
     amp.setControls (c);
     amp.prepare (host);
     amp.setControls (c);
-    return chainRun (host, 0.25, { 0.15, 2.5 }, [&] (double x) { return amp.process (x); },
+    return chainRun (host, 0.25, { 0.15, 2.5 }, [&] (double x) {
+                         const double y = amp.process (x);
+                         if (fu == SIZE_MAX && ! converged (amp))
+                             fu = 5 * (steps / 4);
+                         ++steps;
+                         return y;
+                     },
                      [&] (size_t) {
                          c.presence = 8.0;
                          c.bass = 3.0;
@@ -248,15 +292,16 @@ std::vector<double> hd15Run (double host, double drive, bool triode)
 
 Case hd15Case (const char* name, uint64_t expected, double host, double drive, bool triode)
 {
-    return { name, expected, [=] { return hd15Run<ref::HD15Circuit> (host, drive, triode); },
-             [=] { return hd15Run<HD15Circuit> (host, drive, triode); } };
+    return { name, expected, [=] (size_t& fu) { return hd15Run<ref::HD15Circuit> (host, drive, triode, fu); },
+             [=] (size_t& fu) { return hd15Run<HD15Circuit> (host, drive, triode, fu); } };
 }
 
 enum Mt15Mode { clean, lead, leadOverdrive, halfPower };
 
 template <typename Amp>
-std::vector<double> mt15Run (double host, Mt15Mode mode)
+std::vector<double> mt15Run (double host, Mt15Mode mode, size_t& fu)
 {
+    size_t steps = 0;
     typename Amp::Controls c;
     c.channel = mode == clean ? 0 : 1;
     c.overdrive = mode == leadOverdrive;
@@ -265,7 +310,13 @@ std::vector<double> mt15Run (double host, Mt15Mode mode)
     amp.setControls (c);
     amp.prepare (host);
     amp.setControls (c);
-    return chainRun (host, 0.25, { 0.15, 2.5 }, [&] (double x) { return mt15Step (amp, x); }, [&] (size_t) {
+    return chainRun (host, 0.25, { 0.15, 2.5 }, [&] (double x) {
+        const double y = mt15Step (amp, x);
+        if (fu == SIZE_MAX && ! converged (amp))
+            fu = 5 * (steps / 4);
+        ++steps;
+        return y;
+    }, [&] (size_t) {
         c.presence = 8.0;
         c.leadTreble = 3.0;
         c.cleanBass = 7.0;
@@ -277,8 +328,25 @@ std::vector<double> mt15Run (double host, Mt15Mode mode)
 
 Case mt15Case (const char* name, uint64_t expected, double host, Mt15Mode mode)
 {
-    return { name, expected, [=] { return mt15Run<ref::MT15Circuit> (host, mode); },
-             [=] { return mt15Run<MT15Circuit> (host, mode); } };
+    return { name, expected, [=] (size_t& fu) { return mt15Run<ref::MT15Circuit> (host, mode, fu); },
+             [=] (size_t& fu) { return mt15Run<MT15Circuit> (host, mode, fu); } };
+}
+
+template <typename HalfBand>
+std::vector<double> halfBandRun()
+{
+    HalfBand hb;
+    std::vector<double> out;
+    Pluck p (192000.0, 0.8);
+    for (int i = 0; i < 192000; ++i)
+    {
+        double a, b;
+        hb.up (p.next(), a, b);
+        out.push_back (a);
+        out.push_back (b);
+        out.push_back (hb.down (std::tanh (a), 0.5 * b));
+    }
+    return out;
 }
 
 // The reset paths: a NaN and an absurd sample in the middle of the signal.
@@ -296,11 +364,12 @@ std::vector<double> poisoned (const std::function<double (double)>& step, double
 }
 
 template <typename Amp>
-std::vector<double> poisonedPowerAmp (bool sixL6)
+std::vector<double> poisonedPowerAmp (bool sixL6, size_t& fu)
 {
     Amp amp;
     amp.prepare (sixL6 ? test::sixL6Spec() : test::el84Spec(), kRate);
     setTriode (amp, sixL6);
+    (void) fu; // the poisoned steps themselves are no solve failures
     return poisoned ([&] (double x) { return amp.process (x); }, kRate);
 }
 
@@ -355,7 +424,7 @@ TEST (ModelGolden, TriodeStageAndToneStack)
         triodeCase ("triode bypassed", 0x2f3ab9f4a8e9df33ull, true, 1.0, kRate),
         triodeCase ("triode unbypassed", 0x762672fdbc4d3190ull, false, 0.93, kRate),
         triodeCase ("triode bypassed 44.1", 0x113838e936d8120full, true, 0.97, kRate441),
-        { "tone stack", 0xe8bb0957e686d165ull, [] {
+        { "tone stack", 0xe8bb0957e686d165ull, [] (size_t&) {
               tube::TMBStack tone;
               tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, kRate);
               tone.set (0.6, 0.5, 0.5);
@@ -368,7 +437,7 @@ TEST (ModelGolden, TriodeStageAndToneStack)
 TEST (ModelGolden, RateChangeFilters)
 {
     check ({
-        { "up and down", 0x16808d46f39203a4ull, [] {
+        { "up and down", 0x16808d46f39203a4ull, [] (size_t&) {
               Upsampler up;
               Decimator4x down;
               std::vector<double> out;
@@ -383,20 +452,8 @@ TEST (ModelGolden, RateChangeFilters)
               }
               return out;
           } },
-        { "half band", 0x41d43ce865fb1c77ull, [] {
-              tube::HalfBand2x hb;
-              std::vector<double> out;
-              Pluck p (192000.0, 0.8);
-              for (int i = 0; i < 192000; ++i)
-              {
-                  double a, b;
-                  hb.up (p.next(), a, b);
-                  out.push_back (a);
-                  out.push_back (b);
-                  out.push_back (hb.down (std::tanh (a), 0.5 * b));
-              }
-              return out;
-          } },
+        { "half band", 0x41d43ce865fb1c77ull, [] (size_t&) { return halfBandRun<ref::tube::HalfBand2x>(); },
+          [] (size_t&) { return halfBandRun<tube::HalfBand2x>(); } },
     });
 }
 
@@ -428,15 +485,15 @@ TEST (ModelGolden, MT15Circuit)
 TEST (ModelGolden, RecoversIdenticallyAfterNonFiniteInput)
 {
     check ({
-        { "power amp el84", 0x86bd4203e94cc745ull, [] { return poisonedPowerAmp<ref::tube::PowerAmp> (false); },
-          [] { return poisonedPowerAmp<tube::PowerAmp> (false); } },
-        { "power amp 6l6 triode", 0x0d656ead18e04917ull, [] { return poisonedPowerAmp<ref::tube::PowerAmp> (true); },
-          [] { return poisonedPowerAmp<tube::PowerAmp> (true); } },
-        { "triode stage", 0xbc3aea67baa81285ull, [] { return poisonedStage<ref::tube::TriodeStage>(); },
-          [] { return poisonedStage<tube::TriodeStage>(); } },
-        { "hd15", 0x1921f0cead9f5badull, [] { return poisonedHd15<ref::HD15Circuit>(); },
-          [] { return poisonedHd15<HD15Circuit>(); } },
-        { "mt15 lead", 0x21ea63ef7da57d32ull, [] { return poisonedMt15<ref::MT15Circuit>(); },
-          [] { return poisonedMt15<MT15Circuit>(); } },
+        { "power amp el84", 0x86bd4203e94cc745ull, [] (size_t& fu) { return poisonedPowerAmp<ref::tube::PowerAmp> (false, fu); },
+          [] (size_t& fu) { return poisonedPowerAmp<tube::PowerAmp> (false, fu); } },
+        { "power amp 6l6 triode", 0x0d656ead18e04917ull, [] (size_t& fu) { return poisonedPowerAmp<ref::tube::PowerAmp> (true, fu); },
+          [] (size_t& fu) { return poisonedPowerAmp<tube::PowerAmp> (true, fu); } },
+        { "triode stage", 0xbc3aea67baa81285ull, [] (size_t&) { return poisonedStage<ref::tube::TriodeStage>(); },
+          [] (size_t&) { return poisonedStage<tube::TriodeStage>(); } },
+        { "hd15", 0x1921f0cead9f5badull, [] (size_t&) { return poisonedHd15<ref::HD15Circuit>(); },
+          [] (size_t&) { return poisonedHd15<HD15Circuit>(); } },
+        { "mt15 lead", 0x21ea63ef7da57d32ull, [] (size_t&) { return poisonedMt15<ref::MT15Circuit>(); },
+          [] (size_t&) { return poisonedMt15<MT15Circuit>(); } },
     });
 }

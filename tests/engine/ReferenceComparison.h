@@ -18,7 +18,7 @@ constexpr double kMatchDb = -100.0;
 constexpr double kMatchPeak = 1.0e-5;
 
 inline void expectMatches (const std::vector<double>& a, const std::vector<double>& b, size_t from, size_t to,
-                           const std::string& what)
+                           const std::string& what, double peakLimit = kMatchPeak)
 {
     double signal = 0.0, diff = 0.0, peak = 0.0;
     for (size_t i = from; i < to; ++i)
@@ -31,7 +31,7 @@ inline void expectMatches (const std::vector<double>& a, const std::vector<doubl
     ASSERT_GT (signal, 0.0) << what << ": the reference is silent";
     const double db = 10.0 * std::log10 (std::max (diff, 1.0e-300) / signal);
     EXPECT_LT (db, kMatchDb) << what;
-    EXPECT_LT (peak, kMatchPeak) << what;
+    EXPECT_LT (peak, peakLimit) << what;
 }
 
 inline void expectMatches (const std::vector<double>& a, const std::vector<double>& b, const std::string& what)

@@ -7,14 +7,13 @@
 #include <cstdint>
 
 #include "FirstOrderShelf.h"
-#include "tube/HalfBand2x.h"
+#include "ReferenceHalfBand2x.h"
 #include "ReferencePowerAmp.h"
 #include "tube/ToneStack.h"
 #include "ReferenceTriodeStage.h"
 
 namespace kelm::reference::tube
 {
-using kelm::tube::HalfBand2x;
 using kelm::tube::TMBStack;
 } // namespace kelm::reference::tube
 
