@@ -1,5 +1,7 @@
 #include "HD15Circuit.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,16 +10,9 @@ namespace kelm
 
 namespace
 {
-// Audio-taper pot: knob fraction to wiper position, 0 below 0, 1 at and above 1.
-double potLaw (double x)
-{
-    if (x < 0.0)
-        return 0.0;
-    return (std::pow (10.0, 2.0 * std::min (x, 1.0)) - 1.0) / 99.0;
-}
-
 constexpr double kVoicingHz = 1800.0;
-constexpr double kGlide = 0.0004;
+constexpr double kGlide = 0.0004;            // drive and level smoothing per core step
+constexpr double kVoicingCutDb = 7.0;        // voicing shelf cut at drive 0
 } // namespace
 
 tube::StageSpec HD15Circuit::stage1Spec()
@@ -83,53 +78,58 @@ tube::PowerAmpSpec HD15Circuit::powerSpec()
     return p;
 }
 
-void HD15Circuit::prepare (double hostRate)
+void HD15Circuit::setHostRate (double hostRate)
 {
     const double rate4x = 4.0 * hostRate;
-    factor = rate4x < 300000.0 ? 2 : 1;
-    stageRate = rate4x * factor;
+    twoTimes = rate4x < tube::kTwoTimesBelow ? 2 : 1;
+    rate = rate4x * twoTimes;
+}
 
-    stage1.prepare (stage1Spec(), stageRate);
-    stage2.prepare (stage2Spec(), stageRate);
-    tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, stageRate);
-    voicing.setPassThrough (kVoicingHz, stageRate);
-    power.prepare (powerSpec(), stageRate);
+void HD15Circuit::prepare (double hostRate)
+{
+    setHostRate (hostRate);
+    stage1.prepare (stage1Spec(), rate);
+    stage2.prepare (stage2Spec(), rate);
+    tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, rate);
+    voicing.setPassThrough (kVoicingHz, rate);
+    voicing.reset();
+    power.prepare (powerSpec(), rate);
     halfBand.clear();
 
-    drive = driveTarget;
-    level = levelTarget;
+    driveNow = driveGoal;
+    levelNow = levelGoal;
 }
 
 void HD15Circuit::setControls (const Controls& c)
 {
-    driveTarget = potLaw (c.drive / 10.0);
-    levelTarget = potLaw (c.level / 10.0);
-    voicing.setHighShelf (kVoicingHz, std::pow (10.0, 7.0 * (1.0 - c.drive / 10.0) / 20.0), stageRate);
+    driveGoal = potLaw (c.drive / 10.0);
+    levelGoal = potLaw (c.level / 10.0);
+    voicing.setHighShelf (kVoicingHz, std::pow (10.0, kVoicingCutDb * (1.0 - c.drive / 10.0) / 20.0), rate);
     tone.set (c.treble / 10.0, c.mid / 10.0, c.bass / 10.0);
     power.setPresence (power.spec().presenceMax * std::min (c.presence / 10.0, 1.0));
     power.setTriodeMode (c.triode);
 }
 
-void HD15Circuit::resetState()
+void HD15Circuit::reset()
 {
     stage1.reset();
     stage2.reset();
     tone.reset();
-    voicing.z1 = 0.0;
+    voicing.reset();
     power.reset();
     halfBand.clear();
 }
 
 double HD15Circuit::coreStep (double u)
 {
-    drive += kGlide * (driveTarget - drive);
-    level += kGlide * (levelTarget - level);
+    glide (driveNow, driveGoal, kGlide);
+    glide (levelNow, levelGoal, kGlide);
     const double sup = power.preampSupply();
     double v = stage1.process (u, sup);
-    v = voicing.step (v * drive);
+    v = voicing.step (v * driveNow);
     v = stage2.process (v, sup);
     v = tone.process (0.5 * v);
-    return power.process (v * level * 0.5);
+    return power.process (v * levelNow * 0.5);
 }
 
 double HD15Circuit::process (double x)
@@ -138,25 +138,13 @@ double HD15Circuit::process (double x)
     if (! std::isfinite (x))
         x = 0.0;
 
-    double y;
-    if (factor == 2)
-    {
-        double a, b;
-        halfBand.up (x, a, b);
-        const double ya = coreStep (a);
-        const double yb = coreStep (b);
-        y = halfBand.down (ya, yb);
-    }
-    else
-    {
-        y = coreStep (x);
-    }
+    double y = twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); }) : coreStep (x);
 
     // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
     // start again from the quiescent point rather than stay silent for good.
     if (! std::isfinite (y))
     {
-        resetState();
+        reset();
         y = 0.0;
     }
     return y;

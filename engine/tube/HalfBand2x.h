@@ -5,6 +5,10 @@
 namespace kelm::tube
 {
 
+// The amp circuits run at twice the four-times rate (through this filter) while the four-times
+// rate is below this (Hz).
+inline constexpr double kTwoTimesBelow = 300000.0;
+
 // 31-tap half-band filter for the extra two-times step around a valve circuit:
 // up() turns one sub-sample into two samples at twice the rate, down() folds two
 // processed samples back into one.

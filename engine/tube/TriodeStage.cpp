@@ -35,32 +35,32 @@ double bisectCurrent (double hi, Valve&& valve)
 
 void TriodeStage::prepare (const StageSpec& s, double sampleRate)
 {
-    spec = s;
+    spc = s;
     fs = sampleRate;
     dt = 1.0 / fs;
 
-    const double rTotal = spec.rPlate + spec.rCathode;
-    iq = bisectCurrent (spec.bPlus / rTotal, [&] (double i) {
-        return koren12AX7 (-spec.rCathode * i, spec.bPlus - i * rTotal);
+    const double rTotal = spc.rPlate + spc.rCathode;
+    iq = bisectCurrent (spc.bPlus / rTotal, [&] (double i) {
+        return koren12AX7 (-spc.rCathode * i, spc.bPlus - i * rTotal);
     });
-    vk0 = spec.rCathode * iq;
-    vp0 = spec.bPlus - iq * spec.rPlate;
+    vk0 = spc.rCathode * iq;
+    vp0 = spc.bPlus - iq * spc.rPlate;
 
-    bypassed = spec.cCathode > 0.0;
+    isBypassed = spc.cCathode > 0.0;
     ipOfVgk.values.clear();
     iOfVg.values.clear();
-    if (bypassed)
+    if (isBypassed)
     {
         ipOfVgk.first = -12.0;
         ipOfVgk.last = 4.0;
         ipOfVgk.perVolt = 128.0;
         ipOfVgk.values.resize (2049);
-        const double hi = (spec.bPlus - vk0) / spec.rPlate;
+        const double hi = (spc.bPlus - vk0) / spc.rPlate;
         for (int i = 0; i <= 2048; ++i)
         {
             const double vgk = -12.0 + i / 128.0;
             ipOfVgk.values[(size_t) i] = bisectCurrent (hi, [&] (double c) {
-                return koren12AX7 (vgk, spec.bPlus - c * spec.rPlate - vk0);
+                return koren12AX7 (vgk, spc.bPlus - c * spc.rPlate - vk0);
             });
         }
     }
@@ -70,20 +70,20 @@ void TriodeStage::prepare (const StageSpec& s, double sampleRate)
         iOfVg.last = 20.0;
         iOfVg.perVolt = 128.0;
         iOfVg.values.resize (4097);
-        const double hi = spec.bPlus / rTotal;
+        const double hi = spc.bPlus / rTotal;
         for (int i = 0; i <= 4096; ++i)
         {
             const double vg = -12.0 + i / 128.0;
             iOfVg.values[(size_t) i] = bisectCurrent (hi, [&] (double c) {
-                return koren12AX7 (vg - c * spec.rCathode, spec.bPlus - c * rTotal);
+                return koren12AX7 (vg - c * spc.rCathode, spc.bPlus - c * rTotal);
             });
         }
     }
 
-    const double gain = bypassed ? 0.0016 * spec.rPlate
-                                 : 0.0016 * spec.rPlate / (1.0 + 0.0016 * spec.rCathode);
+    const double gain = isBypassed ? 0.0016 * spc.rPlate
+                                 : 0.0016 * spc.rPlate / (1.0 + 0.0016 * spc.rCathode);
     const double cIn = (1.0 + 0.62 * gain) * 1.7e-12 + 1.6e-12;
-    const double fc = 1.0 / (2.0 * kPi * std::max (spec.rSource, 1.0) * cIn);
+    const double fc = 1.0 / (2.0 * kPi * std::max (spc.rSource, 1.0) * cIn);
     millerK = 1.0 - std::exp (-2.0 * kPi * std::min (fc, 0.45 * fs) / fs);
 
     updateConstants();
@@ -92,16 +92,16 @@ void TriodeStage::prepare (const StageSpec& s, double sampleRate)
 
 void TriodeStage::updateConstants()
 {
-    couplingK = dt / (spec.cCoupling * spec.rGrid);
-    gridG = 1.0 / (spec.rSource + kGridDiodeOhms);
-    cathodeK = spec.cCathode > 0.0 ? dt / spec.cCathode : 0.0;
-    invRk = 1.0 / spec.rCathode;
+    couplingK = dt / (spc.cCoupling * spc.rGrid);
+    gridG = 1.0 / (spc.rSource + kGridDiodeOhms);
+    cathodeK = spc.cCathode > 0.0 ? dt / spc.cCathode : 0.0;
+    invRk = 1.0 / spc.rCathode;
     gridD = 1.0 + couplingK;
     invGridD = 1.0 / gridD;
-    couplingStep = dt / spec.cCoupling;
+    couplingStep = dt / spc.cCoupling;
     gridKeep = 1.0 - millerK;
     millerD = millerK / gridD;
-    diodeC = gridG * ((1.0 - millerK) * spec.rSource - millerK * couplingStep / gridD);
+    diodeC = gridG * ((1.0 - millerK) * spc.rSource - millerK * couplingStep / gridD);
     diodeC25 = 2.5 * diodeC;
     diodeC04 = 0.4 * diodeC;
     diodeC1 = 1.0 - diodeC;
@@ -110,7 +110,9 @@ void TriodeStage::updateConstants()
 
 void TriodeStage::setCathodeCapacitor (double c)
 {
-    spec.cCathode = c;
+    if (! isBypassed)
+        return;
+    spc.cCathode = c;
     updateConstants();
 }
 
@@ -123,7 +125,7 @@ void TriodeStage::reset()
 
 double TriodeStage::process (double x, double supply)
 {
-    const double xs = x * spec.inputGain;
+    const double xs = x * spc.inputGain;
     const double f = (xs - vCoupling) - gridD * (vk - 0.3);
 
     // Grid current flows at the valve's grid, behind the source resistance and the Miller
@@ -152,10 +154,10 @@ double TriodeStage::process (double x, double supply)
         vCoupling = (vCoupling + couplingK * xs) * invGridD;
     }
 
-    vGrid += millerK * ((xs - vCoupling - spec.rSource * ig) - vGrid);
+    vGrid += millerK * ((xs - vCoupling - spc.rSource * ig) - vGrid);
 
     double ip;
-    if (bypassed)
+    if (isBypassed)
     {
         ip = ipOfVgk.at ((vGrid - vk + 12.0) * 128.0);
         vk += cathodeK * (ig + ip - vk * invRk);
@@ -163,10 +165,10 @@ double TriodeStage::process (double x, double supply)
     else
     {
         ip = iOfVg.at ((vGrid + 12.0) * 128.0);
-        vk = ip * spec.rCathode;
+        vk = ip * spc.rCathode;
     }
 
-    const double y = std::min (spec.bPlus * supply - vp0, (iq - std::max (ip, 0.0)) * spec.rPlate);
+    const double y = std::min (spc.bPlus * supply - vp0, (iq - std::max (ip, 0.0)) * spc.rPlate);
 
     // NaN, infinity or an absurd voltage in the state would block the stage for good (or for
     // minutes): start again from the quiescent point. No real signal comes near 1e9 V.

@@ -41,22 +41,38 @@ public:
     // Allocates (table storage): call outside the audio callback.
     void prepare (const StageSpec& s, double sampleRate);
 
+    // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at its quiescent voltage).
+    void reset();
+
     // One step: x is the input voltage, supply the relative supply (1 = nominal).
     // Returns the change of the plate voltage from its quiescent value (inverting).
     // A state poisoned by a non-finite or absurdly large input is reset, so the stage recovers once the input is finite.
     double process (double x, double supply);
 
-    // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at vk0).
-    void reset();
+    // Sets the bypass capacitor (of a bypassed stage) and the constants that depend on it; the
+    // table, the operating point and the Miller low-pass stay.
+    void setCathodeCapacitor (double c);
+    // Share of the previous stage's swing that reaches this stage.
+    void setInputGain (double g) { spc.inputGain = g; }
 
-    // Recomputes couplingK, gridG, cathodeK, invRk and the grid-solve constants from spec (after a change of
-    // spec.cCathode); the table, the operating point and millerK stay.
+    const StageSpec& spec() const { return spc; }
+    double sampleRate() const { return fs; }
+    bool bypassed() const { return isBypassed; }
+    // Operating point: plate current, cathode and plate voltage with no signal.
+    double quiescentCurrent() const { return iq; }
+    double quiescentCathode() const { return vk0; }
+    double quiescentPlate() const { return vp0; }
+    // State: coupling-capacitor, cathode and grid voltage.
+    double couplingVoltage() const { return vCoupling; }
+    double cathodeVoltage() const { return vk; }
+    double gridVoltage() const { return vGrid; }
+    // Plate current over the grid-to-cathode voltage (bypassed) or the grid voltage (unbypassed).
+    const CurrentTable& plateCurrentTable() const { return isBypassed ? ipOfVgk : iOfVg; }
+
+private:
     void updateConstants();
 
-    // Sets the bypass capacitor of a bypassed stage and recomputes the constants that depend on it.
-    void setCathodeCapacitor (double c);
-
-    StageSpec spec;
+    StageSpec spc;
     double fs = 48000.0;
     double dt = 1.0 / 48000.0;
 
@@ -86,7 +102,7 @@ public:
     double vk = 0.0;
     double vGrid = 0.0;
 
-    bool bypassed = false;
+    bool isBypassed = false;
 
     CurrentTable ipOfVgk;  // bypassed stages: grid-to-cathode voltage -12 V .. +4 V
     CurrentTable iOfVg;    // unbypassed stages: grid voltage -12 V .. +20 V

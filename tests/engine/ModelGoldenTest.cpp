@@ -121,12 +121,7 @@ double mt15Step (ref::MT15Circuit& m, double x)
 
 void setPresence (tube::PowerAmp& a, double share) { a.setPresence (share * a.spec().presenceMax); }
 void setTriode (tube::PowerAmp& a, bool on) { a.setTriodeMode (on); }
-double mt15Step (MT15Circuit& m, double x)
-{
-    if (m.factor == 2)
-        return m.halfBand.process (x, [&m] (double s) { return m.tick (s); });
-    return m.tick (x);
-}
+double mt15Step (MT15Circuit& m, double x) { return m.process (x); }
 
 // Where the reference's own primary solve is left unconverged (an abrupt swing of hundreds of
 // volts within one step at the extreme levels below), it is no reference: the live code is
