@@ -12,6 +12,9 @@ inline constexpr double kPi = 3.14159265358979323846;
 // One-pole coefficient for a corner frequency f at a rate: 1 - exp(-2 pi f / rate).
 inline double cornerCoef (double f, double rate) { return 1.0 - std::exp (-2.0 * kPi * f / rate); }
 
+// A non-finite sample counts as silence.
+inline double finiteOrZero (double x) { return std::isfinite (x) ? x : 0.0; }
+
 // One step of a one-pole glide toward a target.
 inline void glide (double& state, double target, double k) { state += k * (target - state); }
 

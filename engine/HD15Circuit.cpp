@@ -120,34 +120,37 @@ void HD15Circuit::reset()
     halfBand.clear();
 }
 
-double HD15Circuit::coreStep (double u)
+double HD15Circuit::front (double u)
 {
     glide (driveNow, driveGoal, kGlide);
     glide (levelNow, levelGoal, kGlide);
-    const double sup = power.preampSupply();
-    double v = stage1.process (u, sup);
+    return stage1.process (u, power.preampSupply());
+}
+
+double HD15Circuit::middle (double v)
+{
     v = voicing.step (v * driveNow);
-    v = stage2.process (v, sup);
+    v = stage2.process (v, power.preampSupply());
     v = tone.process (0.5 * v);
-    return power.process (v * levelNow * 0.5);
+    return v * levelNow * 0.5;
+}
+
+double HD15Circuit::guardOutput (double y)
+{
+    // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
+    // start again from the quiescent point rather than stay silent for good.
+    if (std::isfinite (y))
+        return y;
+    reset();
+    return 0.0;
 }
 
 double HD15Circuit::process (double x)
 {
     // A non-finite sample would poison every state of the chain: treat it as silence.
-    if (! std::isfinite (x))
-        x = 0.0;
-
-    double y = twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); }) : coreStep (x);
-
-    // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
-    // start again from the quiescent point rather than stay silent for good.
-    if (! std::isfinite (y))
-    {
-        reset();
-        y = 0.0;
-    }
-    return y;
+    x = finiteOrZero (x);
+    return guardOutput (twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); })
+                                      : coreStep (x));
 }
 
 } // namespace kelm

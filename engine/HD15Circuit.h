@@ -11,6 +11,8 @@
 namespace kelm
 {
 
+class MT15Circuit;
+
 // The Zodadozi 15: two 12AX7 stages with drive and a voicing shelf between them,
 // the treble-middle-bass stack, a level control and a push-pull pair of EL84 in
 // cathode bias (pentode or triode mode, with presence). Called once per 4x
@@ -64,8 +66,16 @@ public:
 
 private:
     friend struct CircuitTestAccess;
+    friend void processAmpPair (HD15Circuit&, MT15Circuit&, double, double, double&, double&);
 
-    double coreStep (double u);
+    // The core step at the circuit rate in three parts (first valve, voicing to tone stack,
+    // power amp), so that both amps can run their parts alternately.
+    double front (double u);
+    double middle (double v);
+    double back (double p) { return power.process (p); }
+    double coreStep (double u) { return back (middle (front (u))); }
+    // Restarts from the quiescent point when the chain overflowed (absurdly large input).
+    double guardOutput (double y);
 
     double rate = 0.0;
     int32_t twoTimes = 1;

@@ -1,5 +1,6 @@
 #include "KelmAmpEngine.h"
 
+#include "AmpPair.h"
 #include "DspMath.h"
 
 namespace kelm
@@ -14,7 +15,6 @@ double levelGain (double db) { return db <= -59.5 ? 0.0 : dbToGain (db); }
 
 double clampKnob (double v) { return std::max (std::min (v, 10.0), 0.0); }
 
-double finiteOrZero (double x) { return std::isfinite (x) ? x : 0.0; }
 
 } // namespace
 
@@ -251,9 +251,13 @@ void KelmAmpEngine::renderSides (const double* inL, const double* inR, int n)
             else
                 pedalboard.process (subL[s]);
 
-            hdSub[s] = hdRun ? hd15.process (pedalboard.outL) : 0.0;
-
-            mtSub[s] = mtRun ? mt15.process (pedalboard.outR) : 0.0;
+            if (hdRun && mtRun)
+                processAmpPair (hd15, mt15, pedalboard.outL, pedalboard.outR, hdSub[s], mtSub[s]);
+            else
+            {
+                hdSub[s] = hdRun ? hd15.process (pedalboard.outL) : 0.0;
+                mtSub[s] = mtRun ? mt15.process (pedalboard.outR) : 0.0;
+            }
         }
 
         const double dHd = finiteOrZero (decimatorHd.process (hdSub));

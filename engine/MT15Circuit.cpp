@@ -158,15 +158,18 @@ void MT15Circuit::reset()
     halfBand.clear();
 }
 
-double MT15Circuit::coreStep (double x)
+double MT15Circuit::front (double x)
 {
     glide (cleanVol, cleanVolGoal, kGlide);
     glide (leadGain, leadGainGoal, kGlide);
     glide (master, masterGoal, kGlide);
     glide (mix, channel == 1 ? 1.0 : 0.0, kChannelGlide);
+    return stages[0].process (x, power.preampSupply());
+}
 
+double MT15Circuit::middle (double v)
+{
     const double sup = power.preampSupply();
-    const double v = stages[0].process (x, sup);
     double out = 0.0;
 
     if (mix < 1.0 - kChannelOff)
@@ -188,25 +191,25 @@ double MT15Circuit::coreStep (double x)
         out += l * master * mix;
     }
 
-    return power.process (0.11 * stages[7].process (out, sup));
+    return 0.11 * stages[7].process (out, sup);
+}
+
+double MT15Circuit::guardOutput (double y)
+{
+    // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
+    // start again from the quiescent point rather than stay silent for good.
+    if (std::isfinite (y))
+        return y;
+    reset();
+    return 0.0;
 }
 
 double MT15Circuit::process (double x)
 {
     // A non-finite sample would poison every state of the chain: treat it as silence.
-    if (! std::isfinite (x))
-        x = 0.0;
-
-    double y = twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); }) : coreStep (x);
-
-    // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
-    // start again from the quiescent point rather than stay silent for good.
-    if (! std::isfinite (y))
-    {
-        reset();
-        y = 0.0;
-    }
-    return y;
+    x = finiteOrZero (x);
+    return guardOutput (twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); })
+                                      : coreStep (x));
 }
 
 } // namespace kelm

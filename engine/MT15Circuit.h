@@ -11,6 +11,8 @@
 namespace kelm
 {
 
+class HD15Circuit;
+
 // The MT 15: a shared input valve, then a Clean channel (tone stack, volume, boost
 // shelf, two valves) and a Lead channel (gain, bright shelf, four valves, tone
 // stack, master), crossfaded into an output valve that drives a push-pull pair of
@@ -77,8 +79,16 @@ public:
 
 private:
     friend struct CircuitTestAccess;
+    friend void processAmpPair (HD15Circuit&, MT15Circuit&, double, double, double&, double&);
 
-    double coreStep (double x);
+    // The core step at the circuit rate in three parts (input valve, channels and output
+    // valve, power amp), so that both amps can run their parts alternately.
+    double front (double x);
+    double middle (double v);
+    double back (double p) { return power.process (p); }
+    double coreStep (double x) { return back (middle (front (x))); }
+    // Restarts from the quiescent point when the chain overflowed (absurdly large input).
+    double guardOutput (double y);
 
     double rate = 0.0;
     int32_t twoTimes = 1;
