@@ -432,13 +432,13 @@ double PowerAmp::evaluate (double u, double hStart, const StepContext& sc, Candi
     return o2;
 }
 
-double PowerAmp::process (double x)
+void PowerAmp::start (double x, LoopState& st)
 {
     inputHpState += inputHpK * (x - inputHpState);
     const double xh = x - inputHpState;
 
     // What this step's evaluations share: it depends on the state only.
-    StepContext sc;
+    StepContext& sc = st.sc;
     sc.bias = spc.cathodeBias ? -vk : fixedBias;
     sc.couplingBias = couplingK * sc.bias;
     sc.p = supplyV - (spc.cathodeBias ? vk : 0.0);
@@ -454,29 +454,45 @@ double PowerAmp::process (double x)
     // first guess extends the last three outputs; each correction is a Newton step with the
     // running slope of the output against the phase-inverter input; each evaluation starts
     // its primary solve where the previous one ended.
-    const double base = xh - feedbackLow * feedbackLpState;
-    const double a = feedbackDirect;
+    st.base = xh - feedbackLow * feedbackLpState;
     stats = {};
-    Candidate cand[2];
-    int cur = 0;
-    double c = 3.0 * (lastOut - out2) + out3;
-    double y = evaluate (base - a * c, 2.0 * halfPrimaryV - lastHalfPrimaryV, sc, cand[0]);
-    int evaluations = 1;
-    while (std::abs (c - y) > kLoopTolerance && evaluations < kLoopMaxEvaluations)
-    {
-        const double next = c - (c - y) / (1.0 + a * slope);
-        const double du = a * (c - next);
-        const double yNext = evaluate (base - a * next, cand[cur].halfPrimaryV, sc, cand[cur ^ 1]);
-        if (std::abs (du) > 1.0e-9)
-            slope = std::min (std::max ((yNext - y) / du, 0.0), 10000.0);
-        c = next;
-        y = yNext;
-        cur ^= 1;
-        ++evaluations;
-    }
-    stats.evaluations = evaluations;
+    st.cur = 0;
+    st.c = 3.0 * (lastOut - out2) + out3;
+    st.y = evaluate (st.base - feedbackDirect * st.c, 2.0 * halfPrimaryV - lastHalfPrimaryV, sc, st.cand[0]);
+    st.evaluations = 1;
+}
 
-    const Candidate& s = cand[cur];
+void PowerAmp::iterate (LoopState& st)
+{
+    const double a = feedbackDirect;
+    while (std::abs (st.c - st.y) > kLoopTolerance && st.evaluations < kLoopMaxEvaluations)
+    {
+        const double next = st.c - (st.c - st.y) / (1.0 + a * slope);
+        const double du = a * (st.c - next);
+        const double yNext = evaluate (st.base - a * next, st.cand[st.cur].halfPrimaryV, st.sc, st.cand[st.cur ^ 1]);
+        if (std::abs (du) > 1.0e-9)
+            slope = std::min (std::max ((yNext - st.y) / du, 0.0), 10000.0);
+        st.c = next;
+        st.y = yNext;
+        st.cur ^= 1;
+        ++st.evaluations;
+    }
+}
+
+double PowerAmp::process (double x)
+{
+    LoopState st;
+    start (x, st);
+    iterate (st);
+    return commit (st);
+}
+
+double PowerAmp::commit (const LoopState& st)
+{
+    const double y = st.y;
+    stats.evaluations = st.evaluations;
+
+    const Candidate& s = st.cand[st.cur];
     capState1 = s.capState1;
     capState2 = s.capState2;
     lastHalfPrimaryV = halfPrimaryV;

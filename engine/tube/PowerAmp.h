@@ -84,6 +84,21 @@ private:
         double bias, couplingBias, p, lo, hi, corner, screen;
     };
 
+    // The feedback loop of one step in progress.
+    struct LoopState
+    {
+        StepContext sc;
+        Candidate cand[2];
+        double base, c, y;
+        int32_t cur, evaluations;
+    };
+
+    // A step in three parts: input, context and first evaluation; the remaining evaluations;
+    // the state update, which returns the output sample.
+    void start (double x, LoopState& st);
+    void iterate (LoopState& st);
+    double commit (const LoopState& st);
+
     double evaluate (double u, double hStart, const StepContext& sc, Candidate& out);
     double solvePentode (double c1, double c2, double h, const StepContext& sc, double& i1, double& i2);
     double solveTriode (double g1, double g2, double h, const StepContext& sc, double& i1, double& i2);

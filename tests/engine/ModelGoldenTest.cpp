@@ -22,6 +22,7 @@
 #include "ReferenceComparison.h"
 #include "ReferenceHD15Circuit.h"
 #include "ReferenceHalfBand2x.h"
+#include "ReferenceOversampling.h"
 #include "ReferenceMT15Circuit.h"
 #include "HD15Circuit.h"
 #include "MT15Circuit.h"
@@ -231,12 +232,30 @@ Case triodeCase (const char* name, uint64_t expected, bool bypassed, double supp
 
 // Host-rate chain as the engine runs it: four-times up-sampler, the circuit once per
 // sub-sample, decimator. Returns the sub-samples and the host samples.
-template <typename Sub>
+// The rate changers that go with an amp: the reference ones with the reference amps.
+template <typename Amp>
+struct RateChangers
+{
+    using Up = Upsampler;
+    using Down = Decimator4x;
+};
+template <>
+struct RateChangers<ref::HD15Circuit>
+{
+    using Up = ref::Upsampler;
+    using Down = ref::Decimator4x;
+};
+template <>
+struct RateChangers<ref::MT15Circuit> : RateChangers<ref::HD15Circuit>
+{
+};
+
+template <typename Amp, typename Sub>
 std::vector<double> chainRun (double host, double seconds, std::vector<double> levels, Sub&& sub,
                               const std::function<void (size_t)>& between)
 {
-    Upsampler up;
-    Decimator4x down;
+    typename RateChangers<Amp>::Up up;
+    typename RateChangers<Amp>::Down down;
     std::vector<double> out;
     const int n = static_cast<int> (seconds * host);
     for (size_t k = 0; k < levels.size(); ++k)
@@ -270,7 +289,7 @@ std::vector<double> hd15Run (double host, double drive, bool triode, size_t& fu)
     amp.setControls (c);
     amp.prepare (host);
     amp.setControls (c);
-    return chainRun (host, 0.25, { 0.15, 2.5 }, [&] (double x) {
+    return chainRun<Amp> (host, 0.25, { 0.15, 2.5 }, [&] (double x) {
                          const double y = amp.process (x);
                          if (fu == SIZE_MAX && ! converged (amp))
                              fu = 5 * (steps / 4);
@@ -305,7 +324,7 @@ std::vector<double> mt15Run (double host, Mt15Mode mode, size_t& fu)
     amp.setControls (c);
     amp.prepare (host);
     amp.setControls (c);
-    return chainRun (host, 0.25, { 0.15, 2.5 }, [&] (double x) {
+    return chainRun<Amp> (host, 0.25, { 0.15, 2.5 }, [&] (double x) {
         const double y = mt15Step (amp, x);
         if (fu == SIZE_MAX && ! converged (amp))
             fu = 5 * (steps / 4);
@@ -325,6 +344,24 @@ Case mt15Case (const char* name, uint64_t expected, double host, Mt15Mode mode)
 {
     return { name, expected, [=] (size_t& fu) { return mt15Run<ref::MT15Circuit> (host, mode, fu); },
              [=] (size_t& fu) { return mt15Run<MT15Circuit> (host, mode, fu); } };
+}
+
+template <typename Up, typename Down>
+std::vector<double> upDownRun()
+{
+    Up up;
+    Down down;
+    std::vector<double> out;
+    Pluck p (48000.0, 0.8);
+    for (int i = 0; i < 48000; ++i)
+    {
+        double s[4];
+        up.process (p.next(), s);
+        for (double v : s)
+            out.push_back (v);
+        out.push_back (down.process (s));
+    }
+    return out;
 }
 
 template <typename HalfBand>
@@ -432,21 +469,8 @@ TEST (ModelGolden, TriodeStageAndToneStack)
 TEST (ModelGolden, RateChangeFilters)
 {
     check ({
-        { "up and down", 0x16808d46f39203a4ull, [] (size_t&) {
-              Upsampler up;
-              Decimator4x down;
-              std::vector<double> out;
-              Pluck p (48000.0, 0.8);
-              for (int i = 0; i < 48000; ++i)
-              {
-                  double s[4];
-                  up.process (p.next(), s);
-                  for (double v : s)
-                      out.push_back (v);
-                  out.push_back (down.process (s));
-              }
-              return out;
-          } },
+        { "up and down", 0x16808d46f39203a4ull, [] (size_t&) { return upDownRun<ref::Upsampler, ref::Decimator4x>(); },
+          [] (size_t&) { return upDownRun<Upsampler, Decimator4x>(); } },
         { "half band", 0x41d43ce865fb1c77ull, [] (size_t&) { return halfBandRun<ref::tube::HalfBand2x>(); },
           [] (size_t&) { return halfBandRun<tube::HalfBand2x>(); } },
     });

@@ -8,7 +8,7 @@
 #include "ReferenceHD15Circuit.h"
 #include "ReferenceMT15Circuit.h"
 #include "NoiseGate.h"
-#include "Oversampling.h"
+#include "ReferenceOversampling.h"
 #include "Params.h"
 #include "Pedalboard.h"
 #include "Smoother.h"
