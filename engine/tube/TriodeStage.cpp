@@ -15,6 +15,10 @@ constexpr double kPi = 3.14159265358979323846;
 // Resistance of the grid-to-cathode path above its knee, besides the source (ohm).
 constexpr double kGridDiodeOhms = 1500.0;
 
+// The plate-current tables start at -12 V with 128 entries per volt.
+constexpr double kTableLow = 12.0;
+constexpr double kTablePerVolt = 128.0;
+
 // 64 halvings of [0, hi] for the current I where I equals the valve current valve(I);
 // a midpoint above the valve current becomes the upper bound.
 template <typename Valve>
@@ -106,6 +110,15 @@ void TriodeStage::updateConstants()
     diodeC04 = 0.4 * diodeC;
     diodeC1 = 1.0 - diodeC;
     diodeKneeR = 0.8 - diodeC04;
+    gridKeep128 = gridKeep * kTablePerVolt;
+    inputToIndex = millerK * invGridD * kTablePerVolt;
+    inputGainToIndex = spc.inputGain * inputToIndex;
+}
+
+void TriodeStage::setInputGain (double g)
+{
+    spc.inputGain = g;
+    inputGainToIndex = spc.inputGain * inputToIndex;
 }
 
 void TriodeStage::setCathodeCapacitor (double c)
@@ -140,7 +153,9 @@ double TriodeStage::process (double x, double supply)
     // which leaves s - diodeC phi(s) = r, in closed form on each piece of phi. Without grid
     // current (r <= 0) the capacitor only leaks, and its step does not involve the cathode.
     const double r = gridKeep * (vGrid - vk + 0.3) + millerD * f;
+    const double cathode = isBypassed ? vk : 0.0;
     double ig = 0.0;
+    double u; // index into the plate-current table
     if (r > 0.0)
     {
         const double s = r < diodeKneeR ? 2.0 * r / (1.0 + std::sqrt (1.0 - diodeC25 * r))
@@ -148,23 +163,30 @@ double TriodeStage::process (double x, double supply)
         ig = gridG * (s < 0.8 ? s * s / 1.6 : s - 0.4);
         const double l = (f - couplingStep * ig) / gridD;
         vCoupling = xs - (vk - 0.3) - l;
+        vGrid += millerK * ((xs - vCoupling - spc.rSource * ig) - vGrid);
+        u = (vGrid - cathode + kTableLow) * kTablePerVolt;
     }
     else
     {
-        vCoupling = (vCoupling + couplingK * xs) * invGridD;
+        // The grid side of the capacitor is (xs - vCoupling) / (1 + couplingK); the index is
+        // written as input x times one factor plus what the state gives, so that the input
+        // reaches the table in two operations.
+        const double rest = gridKeep128 * vGrid - vCoupling * inputToIndex + (kTableLow - cathode) * kTablePerVolt;
+        u = x * inputGainToIndex + rest;
+        const double a = (xs - vCoupling) * invGridD;
+        vCoupling = xs - a;
+        vGrid = gridKeep * vGrid + millerK * a;
     }
-
-    vGrid += millerK * ((xs - vCoupling - spc.rSource * ig) - vGrid);
 
     double ip;
     if (isBypassed)
     {
-        ip = ipOfVgk.at ((vGrid - vk + 12.0) * 128.0);
+        ip = ipOfVgk.at (u);
         vk += cathodeK * (ig + ip - vk * invRk);
     }
     else
     {
-        ip = iOfVg.at ((vGrid + 12.0) * 128.0);
+        ip = iOfVg.at (u);
         vk = ip * spc.rCathode;
     }
 

@@ -53,7 +53,7 @@ public:
     // table, the operating point and the Miller low-pass stay.
     void setCathodeCapacitor (double c);
     // Share of the previous stage's swing that reaches this stage.
-    void setInputGain (double g) { spc.inputGain = g; }
+    void setInputGain (double g);
 
     const StageSpec& spec() const { return spc; }
     double sampleRate() const { return fs; }
@@ -97,6 +97,9 @@ private:
     double diodeC04 = 0.0;      // 0.4 diodeC
     double diodeC1 = 1.0;       // 1 - diodeC
     double diodeKneeR = 0.8;    // right-hand side at the end of the knee
+    double gridKeep128 = 0.0;   // gridKeep x table entries per volt
+    double inputToIndex = 0.0;  // millerK / gridD x table entries per volt
+    double inputGainToIndex = 0.0;  // inputGain x inputToIndex
 
     double vCoupling = 0.0;
     double vk = 0.0;
