@@ -48,10 +48,12 @@ void HalfBand2x::up (double x, double& a, double& b)
     upRing[upPos] = x;
     upRing[upPos + 16] = x;
     const double* r = upRing + upPos;
-    double sa = 0.0;
-    for (int m = 0; m < 16; ++m)
-        sa += taps[2 * m] * r[m];
-    a = 2.0 * sa;
+    // Four partial sums side by side, so that the additions do not wait on each other.
+    double acc[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int m = 0; m < 16; m += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += taps[2 * (m + j)] * r[m + j];
+    a = 2.0 * ((acc[0] + acc[1]) + (acc[2] + acc[3]));
     b = 2.0 * (taps[kCentre] * r[kCentre / 2]);
 }
 
@@ -65,10 +67,11 @@ double HalfBand2x::down (double ya, double yb)
     downRing[d + 31] = yb;
     downPos = d;
     const double* r = downRing + downPos;
-    double acc = 0.0;
-    for (int k = 0; k < 31; k += 2)
-        acc += taps[k] * r[k];
-    return acc + taps[kCentre] * r[kCentre];
+    double acc[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int k = 0; k < 32; k += 8)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += taps[k + 2 * j] * r[k + 2 * j];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + taps[kCentre] * r[kCentre];
 }
 
 } // namespace kelm::tube
