@@ -200,6 +200,7 @@ void PowerAmp::prepare (const PowerAmpSpec& s, double sampleRate)
     zq = spc.zPrimary / 4.0;
     piHalfTail = spc.piTailCurrent * 0.5;
     gridD = 1.0 + couplingK;
+    invGridD = 1.0 / gridD;
     gridDD = gridD * gridD;
     gridK43 = gridK * 4.0 / 3.0;
     gridK23 = gridK * 2.0 / 3.0;
@@ -211,9 +212,7 @@ void PowerAmp::prepare (const PowerAmpSpec& s, double sampleRate)
 
     triodeMode = false;
     reducedActive = false;
-    supplyNom = spc.bPlus;
-    supplyR = spc.rSupply;
-    supplyOpenV = supplyNom + supplyR * (2.0 * kScreenCurrentShare * idleCurrent + kPreampDraw);
+    setSupply (spc.bPlus, spc.rSupply);
     setPresence (presence);
 
     reset();
@@ -259,8 +258,19 @@ void PowerAmp::setReducedPower (bool on)
     if (on == reducedActive)
         return;
     reducedActive = on;
-    supplyNom = on ? spc.bPlusReduced : spc.bPlus;
-    supplyR = on ? spc.rSupplyReduced : spc.rSupply;
+    if (on)
+        setSupply (spc.bPlusReduced, spc.rSupplyReduced);
+    else
+        setSupply (spc.bPlus, spc.rSupply);
+}
+
+void PowerAmp::setSupply (double nominal, double resistance)
+{
+    supplyNom = nominal;
+    supplyR = resistance;
+    invSupplyNom = 1.0 / nominal;
+    invSupplyR = 1.0 / resistance;
+    // The unloaded voltage that gives the nominal one at idle.
     supplyOpenV = supplyNom + supplyR * (2.0 * kScreenCurrentShare * idleCurrent + kPreampDraw);
 }
 
@@ -273,7 +283,7 @@ inline double PowerAmp::gridVoltage (double drive, const StepContext& sc, double
     double a;
     if (bb <= 0.0)
     {
-        a = bb / gridD;
+        a = bb * invGridD;
         capState = e - a;
         return a;
     }
@@ -533,10 +543,10 @@ double PowerAmp::commit (const LoopState& st)
     // value; it then falls through the supply equation instead of being cut to it in one step.
     // Otherwise the upper limit is the open-circuit voltage.
     const double supplyBefore = supplyV;
-    supplyV += filterStep * ((supplyOpenV - supplyV) / supplyR - (totalCurrent + kPreampDraw));
+    supplyV += filterStep * ((supplyOpenV - supplyV) * invSupplyR - (totalCurrent + kPreampDraw));
     supplyV = std::min (std::max (supplyV, 0.4 * supplyNom), std::max (supplyOpenV, supplyBefore));
 
-    preampSup += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV / supplyNom)) - preampSup);
+    preampSup += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV * invSupplyNom)) - preampSup);
 
     // NaN, infinity or an absurd voltage in the state would stay there (or deafen the amp for
     // seconds): start again from idle.

@@ -103,6 +103,7 @@ private:
     double solvePentode (double c1, double c2, double h, const StepContext& sc, double& i1, double& i2);
     double solveTriode (double g1, double g2, double h, const StepContext& sc, double& i1, double& i2);
     double gridVoltage (double drive, const StepContext& sc, double cap, double& capState) const;
+    void setSupply (double nominal, double resistance);
 
     PowerAmpSpec spc;
     double fs = 48000.0;
@@ -133,6 +134,7 @@ private:
     double zq = 0.0;
     double piHalfTail = 0.0;
     double gridD = 1.0;
+    double invGridD = 1.0;
     double gridDD = 1.0;
     double gridK43 = 0.0;
     double gridK23 = 0.0;
@@ -151,6 +153,8 @@ private:
     double supplyNom = 0.0;
     double supplyR = 0.0;
     double supplyOpenV = 0.0;
+    double invSupplyNom = 0.0;
+    double invSupplyR = 0.0;
 
     // State.
     double inputHpState = 0.0;
