@@ -31,7 +31,7 @@ struct FirstOrderShelf
     // Clears the memory; the coefficients stay.
     void reset() { z1 = 0.0; }
 
-    double step (double u)
+    double process (double u)
     {
         const double y = b0 * u + z1;
         z1 = b1 * u - a1 * y;

@@ -94,7 +94,7 @@ void HD15Circuit::prepare (double hostRate)
     voicing.setPassThrough (kVoicingHz, rate);
     voicing.reset();
     power.prepare (powerSpec(), rate);
-    halfBand.clear();
+    halfBand.reset();
 
     driveNow = driveGoal;
     levelNow = levelGoal;
@@ -117,7 +117,7 @@ void HD15Circuit::reset()
     tone.reset();
     voicing.reset();
     power.reset();
-    halfBand.clear();
+    halfBand.reset();
 }
 
 double HD15Circuit::front (double u)
@@ -129,7 +129,7 @@ double HD15Circuit::front (double u)
 
 double HD15Circuit::middle (double v)
 {
-    v = voicing.step (v * driveNow);
+    v = voicing.process (v * driveNow);
     v = stage2.process (v, power.preampSupply());
     v = tone.process (0.5 * v);
     return v * levelNow * 0.5;
@@ -149,8 +149,7 @@ double HD15Circuit::process (double x)
 {
     // A non-finite sample would poison every state of the chain: treat it as silence.
     x = finiteOrZero (x);
-    return guardOutput (twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); })
-                                      : coreStep (x));
+    return guardOutput (halfBand.processAt (twoTimes, x, [this] (double v) { return coreStep (v); }));
 }
 
 } // namespace kelm

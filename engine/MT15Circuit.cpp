@@ -107,7 +107,7 @@ void MT15Circuit::prepare (double hostRate)
     mappedGain = -1.0;
     mappedBoost = -1;
     power.prepare (powerSpec(), rate);
-    halfBand.clear();
+    halfBand.reset();
 
     mix = channel == 1 ? 1.0 : 0.0;
 }
@@ -155,7 +155,7 @@ void MT15Circuit::reset()
     leadShelf.reset();
     cleanShelf.reset();
     power.reset();
-    halfBand.clear();
+    halfBand.reset();
 }
 
 double MT15Circuit::front (double x)
@@ -175,14 +175,14 @@ double MT15Circuit::middle (double v)
     if (mix < 1.0 - kChannelOff)
     {
         double c = cleanStack.process (0.5 * v);
-        c = cleanShelf.step (c * cleanVol);
+        c = cleanShelf.process (c * cleanVol);
         c = stages[2].process (stages[1].process (c, sup), sup);
         out = 0.35 * c * (1.0 - mix);
     }
 
     if (mix > kChannelOff)
     {
-        double l = leadShelf.step (v * leadGain);
+        double l = leadShelf.process (v * leadGain);
         l = stages[3].process (l, sup);
         l = stages[4].process (l, sup);
         l = stages[5].process (l, sup);
@@ -208,8 +208,7 @@ double MT15Circuit::process (double x)
 {
     // A non-finite sample would poison every state of the chain: treat it as silence.
     x = finiteOrZero (x);
-    return guardOutput (twoTimes == 2 ? halfBand.process (x, [this] (double v) { return coreStep (v); })
-                                      : coreStep (x));
+    return guardOutput (halfBand.processAt (twoTimes, x, [this] (double v) { return coreStep (v); }));
 }
 
 } // namespace kelm

@@ -1,5 +1,6 @@
 #include "tube/HalfBand2x.h"
 
+#include "DspMath.h"
 #include "Oversampling.h"
 
 #include <algorithm>
@@ -14,12 +15,11 @@ HalfBand2x::HalfBand2x()
 {
     std::memset (static_cast<void*> (this), 0, sizeof (*this));
 
-    constexpr double pi = 3.14159265358979323846;
     const double i0Beta = kaiserI0 (8.0);
     for (int i = 0; i < 31; ++i)
     {
         const int d = i - 15;
-        const double b = d == 0 ? 0.5 : std::sin (pi / 2.0 * d) / (pi * d);
+        const double b = d == 0 ? 0.5 : std::sin (kPi / 2.0 * d) / (kPi * d);
         const double u = 2.0 * i / 30.0 - 1.0;
         const double w = kaiserI0 (8.0 * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0Beta;
         taps[i] = b * w;
@@ -31,7 +31,7 @@ HalfBand2x::HalfBand2x()
         taps[i] /= sum;
 }
 
-void HalfBand2x::clear()
+void HalfBand2x::reset()
 {
     std::fill (std::begin (upRing), std::end (upRing), 0.0);
     std::fill (std::begin (downRing), std::end (downRing), 0.0);

@@ -18,13 +18,21 @@ public:
     HalfBand2x();
 
     // Clears the rings and positions; the taps stay.
-    void clear();
+    void reset();
 
     // One input at the lower rate gives the two samples a (first) and b (second) at twice the rate.
     void up (double x, double& a, double& b);
 
     // The two processed samples ya (first) and yb (second) give one output at the lower rate.
     double down (double ya, double yb);
+
+    // One sub-sample through a circuit step that runs at `factor` times the sub-sample rate:
+    // with 2 the step runs twice inside up and down, with 1 once on the sub-sample itself.
+    template <typename Step>
+    double processAt (int32_t factor, double x, Step&& step)
+    {
+        return factor == 2 ? process (x, step) : step (x);
+    }
 
     // Convenience: up, step(a), step(b), down.
     template <typename Step>

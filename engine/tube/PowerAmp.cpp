@@ -444,7 +444,7 @@ double PowerAmp::evaluate (double u, double hStart, const StepContext& sc, Candi
 
 void PowerAmp::start (double x, LoopState& st)
 {
-    inputHpState += inputHpK * (x - inputHpState);
+    glide (inputHpState, x, inputHpK);
     const double xh = x - inputHpState;
 
     // What this step's evaluations share: it depends on the state only.
@@ -515,7 +515,7 @@ double PowerAmp::commit (const LoopState& st)
     if (spc.cathodeBias)
         vk += cathodeStep * (totalCurrent - vk * invRCathode);
 
-    feedbackLpState += feedbackLpK * (y - feedbackLpState);
+    glide (feedbackLpState, y, feedbackLpK);
     out3 = out2;
     out2 = lastOut;
     lastOut = y;
@@ -546,7 +546,7 @@ double PowerAmp::commit (const LoopState& st)
     supplyV += filterStep * ((supplyOpenV - supplyV) * invSupplyR - (totalCurrent + kPreampDraw));
     supplyV = std::min (std::max (supplyV, 0.4 * supplyNom), std::max (supplyOpenV, supplyBefore));
 
-    preampSup += preampSupplyK * ((1.0 - 0.3 * (1.0 - supplyV * invSupplyNom)) - preampSup);
+    glide (preampSup, 1.0 - 0.3 * (1.0 - supplyV * invSupplyNom), preampSupplyK);
 
     // NaN, infinity or an absurd voltage in the state would stay there (or deafen the amp for
     // seconds): start again from idle.

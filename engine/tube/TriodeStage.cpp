@@ -1,6 +1,7 @@
 #include "tube/TriodeStage.h"
 
 #include "tube/Koren.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@ namespace kelm::tube
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 // Resistance of the grid-to-cathode path above its knee, besides the source (ohm).
 constexpr double kGridDiodeOhms = 1500.0;
 

@@ -161,7 +161,7 @@ TEST (Oversampling, ClearRestartsFromSilence)
         chain.process (1.0);
     chain.up.clear();
     chain.down.clear();
-    chain.halfBand.clear();
+    chain.halfBand.reset();
     EXPECT_EQ (chain.up.pos, 0);
     EXPECT_EQ (chain.down.pos, 0);
     EXPECT_EQ (chain.process (0.0), 0.0);

@@ -130,7 +130,7 @@ double HD15Circuit::coreStep (double u)
     level += kGlide * (levelTarget - level);
     const double sup = power.preampSupply;
     double v = stage1.process (u, sup);
-    v = voicing.step (v * drive);
+    v = voicing.process (v * drive);
     v = stage2.process (v, sup);
     v = tone.process (0.5 * v);
     return power.process (v * level * 0.5);

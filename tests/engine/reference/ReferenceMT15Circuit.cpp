@@ -179,14 +179,14 @@ double MT15Circuit::tick (double x)
     if (channelMix < 0.999)
     {
         double c = cleanTone.process (0.5 * v);
-        c = cleanShelf.step (c * cleanVol);
+        c = cleanShelf.process (c * cleanVol);
         c = stages[2].process (stages[1].process (c, sup), sup);
         out = 0.35 * c * (1.0 - channelMix);
     }
 
     if (channelMix > 0.001)
     {
-        double l = leadShelf.step (v * leadGain);
+        double l = leadShelf.process (v * leadGain);
         l = stages[3].process (l, sup);
         l = stages[4].process (l, sup);
         l = stages[5].process (l, sup);
