@@ -99,6 +99,7 @@ void TriodeStage::updateConstants()
     gridG = 1.0 / (spc.rSource + kGridDiodeOhms);
     cathodeK = spc.cCathode > 0.0 ? dt / spc.cCathode : 0.0;
     invRk = 1.0 / spc.rCathode;
+    cathodeKeep = 1.0 - cathodeK * invRk;
     gridD = 1.0 + couplingK;
     invGridD = 1.0 / gridD;
     couplingStep = dt / spc.cCoupling;
@@ -168,10 +169,10 @@ double TriodeStage::process (double x, double supply)
     else
     {
         // The grid side of the capacitor is (xs - vCoupling) / (1 + couplingK); the index is
-        // written as input x times one factor plus what the state gives, so that the input
-        // reaches the table in two operations.
-        const double rest = gridKeep128 * vGrid - vCoupling * inputToIndex + (kTableLow - cathode) * kTablePerVolt;
-        u = x * inputGainToIndex + rest;
+        // written as input x times one factor plus what the state gives, less the cathode, so
+        // that the input and the cathode each reach the table in two operations.
+        const double rest = gridKeep128 * vGrid - vCoupling * inputToIndex + kTableLow * kTablePerVolt;
+        u = (x * inputGainToIndex + rest) - cathode * kTablePerVolt;
         const double a = (xs - vCoupling) * invGridD;
         vCoupling = xs - a;
         vGrid = gridKeep * vGrid + millerK * a;
@@ -181,7 +182,9 @@ double TriodeStage::process (double x, double supply)
     if (isBypassed)
     {
         ip = ipOfVgk.at (u);
-        vk += cathodeK * (ig + ip - vk * invRk);
+        // The cathode's own decay is taken apart from the currents, so that the new current
+        // reaches the cathode voltage in two operations.
+        vk = vk * cathodeKeep + cathodeK * (ig + ip);
     }
     else
     {

@@ -84,6 +84,7 @@ private:
     double gridG = 0.0;
     double cathodeK = 0.0;
     double invRk = 0.0;
+    double cathodeKeep = 1.0;   // 1 - cathodeK / rCathode
     double millerK = 0.0;
 
     // Constant parts of the grid solve, set with the constants above.
