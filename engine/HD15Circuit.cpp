@@ -80,9 +80,8 @@ tube::PowerAmpSpec HD15Circuit::powerSpec()
 
 void HD15Circuit::setHostRate (double hostRate)
 {
-    const double rate4x = 4.0 * hostRate;
-    twoTimes = rate4x < tube::kTwoTimesBelow ? 2 : 1;
-    rate = rate4x * twoTimes;
+    twoTimes = tube::circuitFactor (hostRate);
+    rate = 4.0 * hostRate * twoTimes;
 }
 
 void HD15Circuit::prepare (double hostRate)

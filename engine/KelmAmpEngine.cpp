@@ -205,7 +205,7 @@ int KelmAmpEngine::getLatencySamples() const
 {
     // Up- and decimation filters delay 127 samples at four times the rate; the circuits'
     // two-times stage adds 15 more when it runs.
-    const bool twoTimes = 4.0 * sampleRate < tube::kTwoTimesBelow;
+    const bool twoTimes = tube::circuitFactor (sampleRate) == 2;
     return static_cast<int> (std::lround ((twoTimes ? 142.0 : 127.0) / 4.0));
 }
 

@@ -88,9 +88,8 @@ tube::PowerAmpSpec MT15Circuit::powerSpec()
 
 void MT15Circuit::setHostRate (double hostRate)
 {
-    const double rate4x = 4.0 * hostRate;
-    twoTimes = rate4x < tube::kTwoTimesBelow ? 2 : 1;
-    rate = rate4x * twoTimes;
+    twoTimes = tube::circuitFactor (hostRate);
+    rate = 4.0 * hostRate * twoTimes;
 }
 
 void MT15Circuit::prepare (double hostRate)

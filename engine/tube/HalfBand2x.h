@@ -9,6 +9,9 @@ namespace kelm::tube
 // rate is below this (Hz).
 inline constexpr double kTwoTimesBelow = 300000.0;
 
+// The circuits' rate over the four-times rate for a host rate: 2 or 1.
+inline int circuitFactor (double hostRate) { return 4.0 * hostRate < kTwoTimesBelow ? 2 : 1; }
+
 // 31-tap half-band filter for the extra two-times step around a valve circuit:
 // up() turns one sub-sample into two samples at twice the rate, down() folds two
 // processed samples back into one.
