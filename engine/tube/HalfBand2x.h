@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace kelm
+{
+struct CircuitTestAccess;
+}
+
 namespace kelm::tube
 {
 
@@ -48,9 +53,15 @@ public:
         return down (ya, yb);
     }
 
+    static constexpr int kTaps = 31;
     static constexpr int kCentre = 15;
 
-    double taps[31];
+    double tap (int i) const { return taps[i]; }
+
+private:
+    friend struct kelm::CircuitTestAccess;
+
+    double taps[kTaps];
     double upRing[32];
     double downRing[62];
     int32_t upPos;

@@ -14,6 +14,8 @@ namespace kelm
 struct CircuitTestAccess
 {
     static const FirstOrderShelf& voicing (const HD15Circuit& c) { return c.voicing; }
+    static int32_t upPosition (const tube::HalfBand2x& h) { return h.upPos; }
+    static int32_t downPosition (const tube::HalfBand2x& h) { return h.downPos; }
     static const FirstOrderShelf& leadShelf (const MT15Circuit& c) { return c.leadShelf; }
 
     static void poison (HD15Circuit& c)
