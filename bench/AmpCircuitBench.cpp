@@ -51,10 +51,7 @@ void BM_MT15 (benchmark::State& state)
         {
             const double in = x[i];
             i = i + 1 == x.size() ? 0 : i + 1;
-            if (amp.factor == 2)
-                sink += amp.halfBand.process (in, [&amp] (double s) { return amp.tick (s); });
-            else
-                sink += amp.tick (in);
+            sink += amp.process (in);
         }
     }
     benchmark::DoNotOptimize (sink);

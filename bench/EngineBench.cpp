@@ -1,6 +1,9 @@
 // Whole-engine speed as a real-time factor (seconds of audio per second of one core) and
-// memory per instance. Run: ./kelm_bench --benchmark_filter=Engine
+// memory per instance, for the engine and for the reference implementation of its valve
+// models and amps (the straightforward code the engine is tested against), so that both
+// figures come from the same run. Run: ./kelm_bench --benchmark_filter=Engine
 #include "KelmAmpEngine.h"
+#include "ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,13 +42,14 @@ std::vector<double> testSignal (double rate, size_t n)
 }
 
 // args: host rate, true stereo (0/1), everything on (0/1)
-void BM_Engine (benchmark::State& state)
+template <typename Engine>
+void runEngine (benchmark::State& state)
 {
     const double rate = static_cast<double> (state.range (0));
     const bool stereo = state.range (1) != 0;
     const kelm::Params p = benchParams (state.range (2) != 0);
 
-    auto engine = std::make_unique<kelm::KelmAmpEngine>();
+    auto engine = std::make_unique<Engine>();
     engine->trueStereo = stereo;
     engine->setParams (p);
     engine->prepare (rate);
@@ -82,9 +86,19 @@ void BM_Engine (benchmark::State& state)
     state.counters["realtime_x"] = processed / busy;
 }
 
+void BM_Engine (benchmark::State& state) { runEngine<kelm::KelmAmpEngine> (state); }
+void BM_EngineReference (benchmark::State& state) { runEngine<kelm::reference::KelmAmpEngine> (state); }
+
 BENCHMARK (BM_Engine)
     ->ArgNames ({ "rate", "stereo", "all" })
-    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 0, 1 }, { 0, 1 } })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000, 384000 }, { 0, 1 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (2.0)
+    ->UseRealTime();
+
+BENCHMARK (BM_EngineReference)
+    ->ArgNames ({ "rate", "stereo", "all" })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000, 384000 }, { 0, 1 }, { 0, 1 } })
     ->Unit (benchmark::kMillisecond)
     ->MinTime (2.0)
     ->UseRealTime();
@@ -109,6 +123,6 @@ void BM_EngineMemory (benchmark::State& state)
     state.counters["sizeof_kB"] = static_cast<double> (sizeof (kelm::KelmAmpEngine)) / 1024.0;
 }
 
-BENCHMARK (BM_EngineMemory)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EngineMemory)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (384000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 } // namespace

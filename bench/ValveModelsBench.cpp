@@ -48,8 +48,8 @@ void BM_PowerAmp (benchmark::State& state)
 {
     PowerAmp amp;
     amp.prepare (state.range (0) != 0 ? test::sixL6Spec() : test::el84Spec(), test::kCircuitRate);
-    amp.triodeMode = state.range (1) != 0;
-    amp.presence = 0.5 * amp.spec.presenceMax;
+    amp.setTriodeMode (state.range (1) != 0);
+    amp.setPresence (0.5 * amp.spec().presenceMax);
     const auto in = sine (state.range (2) / 10.0);
     size_t i = 0;
     for (auto _ : state)

@@ -1,5 +1,7 @@
 #include "BiquadTdf2.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace kelm
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kShelfQ = 0.707;
 
 double limitedOmega (double freq, double rate) noexcept

@@ -1,5 +1,7 @@
 #include "BlueSkyReverb.h"
 
+#include "DspMath.h"
+
 #include "DelayLineRead.h"
 
 #include <algorithm>
@@ -54,7 +56,7 @@ void BlueSky::prepare (double rate4x)
     for (auto& d : damping)
         d.state = 0.0;
 
-    springHpK = 1.0 - std::exp (-2.0 * 3.14159265358979323846 * 300.0 / rate4x);
+    springHpK = 1.0 - std::exp (-2.0 * kPi * 300.0 / rate4x);
     springHpState = 0.0;
     springLp = {};
     springLp.setLowPass (std::min (0.45 * rate4x, 4000.0), 0.8, rate4x);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +19,7 @@ struct FirstOrderShelf
 
     void setHighShelf (double f, double g, double rate)
     {
-        const double pi = 3.14159265358979323846;
-        const double t = std::tan (pi * std::min (f, 0.45 * rate) / rate);
+        const double t = std::tan (kPi * std::min (f, 0.45 * rate) / rate);
         b0 = (g + t) / (t + 1.0);
         b1 = (t - g) / (t + 1.0);
         a1 = (t - 1.0) / (t + 1.0);
@@ -27,7 +28,10 @@ struct FirstOrderShelf
     // Flat response: the shelf with unity gain, b0 = 1 and b1 = a1.
     void setPassThrough (double f, double rate) { setHighShelf (f, 1.0, rate); }
 
-    double step (double u)
+    // Clears the memory; the coefficients stay.
+    void reset() { z1 = 0.0; }
+
+    double process (double u)
     {
         const double y = b0 * u + z1;
         z1 = b1 * u - a1 * y;

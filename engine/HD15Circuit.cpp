@@ -1,5 +1,7 @@
 #include "HD15Circuit.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,16 +10,9 @@ namespace kelm
 
 namespace
 {
-// Audio-taper pot: knob fraction to wiper position, 0 below 0, 1 at and above 1.
-double potLaw (double x)
-{
-    if (x < 0.0)
-        return 0.0;
-    return (std::pow (10.0, 2.0 * std::min (x, 1.0)) - 1.0) / 99.0;
-}
-
 constexpr double kVoicingHz = 1800.0;
-constexpr double kGlide = 0.0004;
+constexpr double kGlide = 0.0004;            // drive and level smoothing per core step
+constexpr double kVoicingCutDb = 7.0;        // voicing shelf cut at drive 0
 } // namespace
 
 tube::StageSpec HD15Circuit::stage1Spec()
@@ -83,83 +78,77 @@ tube::PowerAmpSpec HD15Circuit::powerSpec()
     return p;
 }
 
+void HD15Circuit::setHostRate (double hostRate)
+{
+    twoTimes = tube::circuitFactor (hostRate);
+    rate = 4.0 * hostRate * twoTimes;
+}
+
 void HD15Circuit::prepare (double hostRate)
 {
-    const double rate4x = 4.0 * hostRate;
-    factor = rate4x < 300000.0 ? 2 : 1;
-    stageRate = rate4x * factor;
+    setHostRate (hostRate);
+    stage1.prepare (stage1Spec(), rate);
+    stage2.prepare (stage2Spec(), rate);
+    tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, rate);
+    voicing.setPassThrough (kVoicingHz, rate);
+    voicing.reset();
+    power.prepare (powerSpec(), rate);
+    halfBand.reset();
 
-    stage1.prepare (stage1Spec(), stageRate);
-    stage2.prepare (stage2Spec(), stageRate);
-    tone.prepare (220e3, 1e6, 22e3, 33e3, 470e-12, 22e-9, 22e-9, stageRate);
-    voicing.setPassThrough (kVoicingHz, stageRate);
-    power.prepare (powerSpec(), stageRate);
-    halfBand.clear();
-
-    drive = driveTarget;
-    level = levelTarget;
+    driveNow = driveGoal;
+    levelNow = levelGoal;
 }
 
 void HD15Circuit::setControls (const Controls& c)
 {
-    driveTarget = potLaw (c.drive / 10.0);
-    levelTarget = potLaw (c.level / 10.0);
-    voicing.setHighShelf (kVoicingHz, std::pow (10.0, 7.0 * (1.0 - c.drive / 10.0) / 20.0), stageRate);
+    driveGoal = potLaw (c.drive / 10.0);
+    levelGoal = potLaw (c.level / 10.0);
+    voicing.setHighShelf (kVoicingHz, std::pow (10.0, kVoicingCutDb * (1.0 - c.drive / 10.0) / 20.0), rate);
     tone.set (c.treble / 10.0, c.mid / 10.0, c.bass / 10.0);
-    power.presence = power.spec.presenceMax * std::min (c.presence / 10.0, 1.0);
-    power.triodeMode = c.triode;
+    power.setPresence (power.spec().presenceMax * std::min (c.presence / 10.0, 1.0));
+    power.setTriodeMode (c.triode);
 }
 
-void HD15Circuit::resetState()
+void HD15Circuit::reset()
 {
     stage1.reset();
     stage2.reset();
     tone.reset();
-    voicing.z1 = 0.0;
+    voicing.reset();
     power.reset();
-    halfBand.clear();
+    halfBand.reset();
 }
 
-double HD15Circuit::coreStep (double u)
+double HD15Circuit::front (double u)
 {
-    drive += kGlide * (driveTarget - drive);
-    level += kGlide * (levelTarget - level);
-    const double sup = power.preampSupply;
-    double v = stage1.process (u, sup);
-    v = voicing.step (v * drive);
-    v = stage2.process (v, sup);
+    glide (driveNow, driveGoal, kGlide);
+    glide (levelNow, levelGoal, kGlide);
+    return stage1.process (u, power.preampSupply());
+}
+
+double HD15Circuit::middle (double v)
+{
+    v = voicing.process (v * driveNow);
+    v = stage2.process (v, power.preampSupply());
     v = tone.process (0.5 * v);
-    return power.process (v * level * 0.5);
+    return v * levelNow * 0.5;
+}
+
+double HD15Circuit::guardOutput (double y)
+{
+    // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
+    // start again from the quiescent point rather than stay silent for good.
+    if (std::isfinite (y))
+        return y;
+    reset();
+    return 0.0;
 }
 
 double HD15Circuit::process (double x)
 {
     // A non-finite sample would poison every state of the chain: treat it as silence.
-    if (! std::isfinite (x))
-        x = 0.0;
-
-    double y;
-    if (factor == 2)
-    {
-        double a, b;
-        halfBand.up (x, a, b);
-        const double ya = coreStep (a);
-        const double yb = coreStep (b);
-        y = halfBand.down (ya, yb);
-    }
-    else
-    {
-        y = coreStep (x);
-    }
-
-    // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
-    // start again from the quiescent point rather than stay silent for good.
-    if (! std::isfinite (y))
-    {
-        resetState();
-        y = 0.0;
-    }
-    return y;
+    x = finiteOrZero (x);
+    return guardOutput (halfBand.processAt (twoTimes, x, [this] (double v) { return coreStep (v); }));
 }
 
 } // namespace kelm

@@ -11,6 +11,8 @@
 namespace kelm
 {
 
+class MT15Circuit;
+
 // The Zodadozi 15: two 12AX7 stages with drive and a voicing shelf between them,
 // the treble-middle-bass stack, a level control and a push-pull pair of EL84 in
 // cathode bias (pentode or triode mode, with presence). Called once per 4x
@@ -36,8 +38,12 @@ public:
     static tube::StageSpec stage2Spec();
     static tube::PowerAmpSpec powerSpec();
 
-    // Sets the rates for the host rate, prepares the valves, tone stack and power
-    // amp, clears the half-band rings and snaps drive and level to their targets.
+    // Sets the rates for a host rate without preparing the models, so that controls applied
+    // before the first preparation already work with the right rate.
+    void setHostRate (double hostRate);
+
+    // Sets the rates, prepares the valves, tone stack and power amp, clears the half-band rings
+    // and the voicing memory and snaps drive and level to their targets.
     void prepare (double hostRate);
 
     // Maps the knobs onto targets, voicing, tone stack and power amp.
@@ -47,23 +53,42 @@ public:
     double process (double x);
 
     // Returns every signal state to its quiescent value (coefficients and tables stay).
-    void resetState();
+    void reset();
 
-    double stageRate = 0.0;
-    int32_t factor = 1;
+    // 2 when the circuit runs at twice the 4x rate, else 1; the circuit rate.
+    int32_t factor() const { return twoTimes; }
+    double stageRate() const { return rate; }
+    // The smoothed drive and its target (pot positions 0..1).
+    double drive() const { return driveNow; }
+    double driveTarget() const { return driveGoal; }
+    double levelTarget() const { return levelGoal; }
+    const tube::PowerAmp& powerAmp() const { return power; }
+
+private:
+    friend struct CircuitTestAccess;
+    friend void processAmpPair (HD15Circuit&, MT15Circuit&, double, double, double&, double&);
+
+    // The core step at the circuit rate in three parts (first valve, voicing to tone stack,
+    // power amp), so that both amps can run their parts alternately.
+    double front (double u);
+    double middle (double v);
+    double back (double p) { return power.process (p); }
+    double coreStep (double u) { return back (middle (front (u))); }
+    // Restarts from the quiescent point when the chain overflowed (absurdly large input).
+    double guardOutput (double y);
+
+    double rate = 0.0;
+    int32_t twoTimes = 1;
     tube::TriodeStage stage1;
     tube::TriodeStage stage2;
     tube::TMBStack tone;
     FirstOrderShelf voicing;
     tube::PowerAmp power;
     tube::HalfBand2x halfBand;
-    double driveTarget = 0.0;
-    double levelTarget = 0.0;
-    double drive = 0.0;
-    double level = 0.0;
-
-private:
-    double coreStep (double u);
+    double driveGoal = 0.0;
+    double levelGoal = 0.0;
+    double driveNow = 0.0;
+    double levelNow = 0.0;
 };
 
 } // namespace kelm

@@ -1,12 +1,13 @@
 #include "KelmAmpEngine.h"
 
+#include "AmpPair.h"
+#include "DspMath.h"
+
 namespace kelm
 {
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
 
 // Side and microphone levels: at or below -59.5 dB the level is silence.
@@ -14,16 +15,8 @@ double levelGain (double db) { return db <= -59.5 ? 0.0 : dbToGain (db); }
 
 double clampKnob (double v) { return std::max (std::min (v, 10.0), 0.0); }
 
-double finiteOrZero (double x) { return std::isfinite (x) ? x : 0.0; }
-
-int oversamplingFactor (double hostRate) { return 4.0 * hostRate < 300000.0 ? 2 : 1; }
-
 // A knob (0..10) through the amps' audio-taper pot law, in dB; a knob at 0 counts as -120 dB.
-double potDb (double knob)
-{
-    const double x = clampKnob (knob) / 10.0;
-    return 20.0 * std::log10 (std::max ((std::pow (10.0, 2.0 * x) - 1.0) / 99.0, 1.0e-6));
-}
+double potDb (double knob) { return 20.0 * std::log10 (std::max (potLaw (clampKnob (knob) / 10.0), 1.0e-6)); }
 } // namespace
 
 KelmAmpEngine::KelmAmpEngine()
@@ -36,13 +29,8 @@ KelmAmpEngine::KelmAmpEngine()
 void KelmAmpEngine::setModelRates (double hostRate)
 {
     const double rate4x = 4.0 * hostRate;
-    const int k = oversamplingFactor (hostRate);
-    hd15.factor = k;
-    hd15.stageRate = rate4x * k;
-    mt15.factor = k;
-    mt15.rate4x = rate4x;
-    mt15.stageRate = rate4x * k;
-    mt15.stageDt = 1.0 / mt15.stageRate;
+    hd15.setHostRate (hostRate);
+    mt15.setHostRate (hostRate);
     for (double* fs : { &pedalboard.riot.fs, &pedalboard.riotR.fs, &pedalboard.ydL.fs, &pedalboard.ydR.fs,
                         &pedalboard.vizuvL.fs, &pedalboard.vizuvR.fs, &pedalboard.tremL.fs, &pedalboard.tremR.fs,
                         &pedalboard.timeline.fs, &pedalboard.blueSky.fs })
@@ -65,11 +53,6 @@ void KelmAmpEngine::prepare (double newSampleRate)
 
     mt15.prepare (fs);
     hd15.prepare (fs);
-    // The circuits' first-order shelves keep their memory through their own preparation;
-    // a preparation discards every signal state, or the old state comes out as a thump.
-    hd15.voicing.z1 = 0.0;
-    mt15.leadShelf.z1 = 0.0;
-    mt15.cleanShelf.z1 = 0.0;
 
     pedalboard = Pedalboard {};
     pedalboard.prepare (4.0 * fs);
@@ -265,14 +248,13 @@ int KelmAmpEngine::getLatencySamples() const
 {
     // Up- and decimation filters delay 127 samples at four times the rate; the circuits'
     // two-times stage adds 15 more when it runs.
-    const bool twoTimes = 4.0 * sampleRate < 300000.0;
+    const bool twoTimes = tube::circuitFactor (sampleRate) == 2;
     return static_cast<int> (std::lround ((twoTimes ? 142.0 : 127.0) / 4.0));
 }
 
 void KelmAmpEngine::renderSides (const double* inL, const double* inR, int n)
 {
     const bool stereo = inR != nullptr && trueStereo;
-    const bool mtTwoTimes = mt15.factor == 2;
 
     // An amp switched off keeps running until its side level has glided out, so that the
     // fade of the level has something to act on. The level smoother is stepped later, in
@@ -313,14 +295,13 @@ void KelmAmpEngine::renderSides (const double* inL, const double* inR, int n)
             else
                 pedalboard.process (subL[s]);
 
-            hdSub[s] = hdRun ? hd15.process (pedalboard.outL) : 0.0;
-
-            if (! mtRun)
-                mtSub[s] = 0.0;
-            else if (mtTwoTimes)
-                mtSub[s] = mt15.halfBand.process (pedalboard.outR, [this] (double v) { return mt15.tick (v); });
+            if (hdRun && mtRun)
+                processAmpPair (hd15, mt15, pedalboard.outL, pedalboard.outR, hdSub[s], mtSub[s]);
             else
-                mtSub[s] = mt15.tick (pedalboard.outR);
+            {
+                hdSub[s] = hdRun ? hd15.process (pedalboard.outL) : 0.0;
+                mtSub[s] = mtRun ? mt15.process (pedalboard.outR) : 0.0;
+            }
         }
 
         const double dHd = finiteOrZero (decimatorHd.process (hdSub));

@@ -1,5 +1,7 @@
 #include "MT15Circuit.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,19 +10,13 @@ namespace kelm
 
 namespace
 {
-// Audio-taper pot: knob fraction to wiper position, 0 below 0, 1 at and above 1.
-double potLaw (double x)
-{
-    if (x < 0.0)
-        return 0.0;
-    return (std::pow (10.0, 2.0 * std::min (x, 1.0)) - 1.0) / 99.0;
-}
-
 constexpr double kLeadShelfHz = 1200.0;
 constexpr double kCleanShelfHz = 1500.0;
 constexpr double kBoostShelfGain = 1.7782794100389228; // +5 dB
-constexpr double kGlide = 0.0004;
-constexpr double kChannelGlide = 0.0006;
+constexpr double kGlide = 0.0004;          // level smoothing per core step
+constexpr double kChannelGlide = 0.0006;   // channel crossfade per core step
+constexpr double kLeadShelfCutDb = 8.0;    // bright shelf cut at gain 0
+constexpr double kChannelOff = 0.001;      // below this share a channel is not computed
 
 struct StageRow
 {
@@ -90,117 +86,128 @@ tube::PowerAmpSpec MT15Circuit::powerSpec()
     return p;
 }
 
+void MT15Circuit::setHostRate (double hostRate)
+{
+    twoTimes = tube::circuitFactor (hostRate);
+    rate = 4.0 * hostRate * twoTimes;
+}
+
 void MT15Circuit::prepare (double hostRate)
 {
-    rate4x = 4.0 * hostRate;
-    factor = rate4x < 300000.0 ? 2 : 1;
-    stageRate = rate4x * factor;
-    stageDt = 1.0 / stageRate;
-
+    setHostRate (hostRate);
     for (int i = 0; i < kNumStages; ++i)
-        stages[i].prepare (stageSpec (i), stageRate);
-    cleanTone.prepare (250e3, 1e6, 25e3, 56e3, 250e-12, 20e-9, 20e-9, stageRate);
-    leadTone.prepare (250e3, 1e6, 25e3, 33e3, 470e-12, 22e-9, 22e-9, stageRate);
-    leadShelf.setPassThrough (kLeadShelfHz, stageRate);
-    cleanShelf.setPassThrough (kCleanShelfHz, stageRate);
+        stages[i].prepare (stageSpec (i), rate);
+    cleanStack.prepare (250e3, 1e6, 25e3, 56e3, 250e-12, 20e-9, 20e-9, rate);
+    leadStack.prepare (250e3, 1e6, 25e3, 33e3, 470e-12, 22e-9, 22e-9, rate);
+    leadShelf.setPassThrough (kLeadShelfHz, rate);
+    cleanShelf.setPassThrough (kCleanShelfHz, rate);
+    leadShelf.reset();
+    cleanShelf.reset();
     mappedGain = -1.0;
     mappedBoost = -1;
-    power.prepare (powerSpec(), stageRate);
-    halfBand.clear();
+    power.prepare (powerSpec(), rate);
+    halfBand.reset();
 
-    channelMix = channel == 1 ? 1.0 : 0.0;
+    mix = channel == 1 ? 1.0 : 0.0;
 }
 
 void MT15Circuit::setControls (const Controls& c)
 {
     channel = c.channel;
-    cleanVolTarget = potLaw (c.cleanVol / 10.0);
-    leadGainTarget = potLaw (c.gain / 10.0);
-    masterTarget = potLaw (c.master / 10.0);
-    cleanTone.set (c.cleanTreble / 10.0, c.cleanMid / 10.0, c.cleanBass / 10.0);
-    leadTone.set (c.leadTreble / 10.0, c.leadMid / 10.0, c.leadBass / 10.0);
+    cleanVolGoal = potLaw (c.cleanVol / 10.0);
+    leadGainGoal = potLaw (c.gain / 10.0);
+    masterGoal = potLaw (c.master / 10.0);
+    cleanStack.set (c.cleanTreble / 10.0, c.cleanMid / 10.0, c.cleanBass / 10.0);
+    leadStack.set (c.leadTreble / 10.0, c.leadMid / 10.0, c.leadBass / 10.0);
 
     if (c.gain != mappedGain)
     {
         mappedGain = c.gain;
-        leadShelf.setHighShelf (kLeadShelfHz, std::pow (10.0, 8.0 * (1.0 - c.gain / 10.0) / 20.0), stageRate);
+        leadShelf.setHighShelf (kLeadShelfHz, std::pow (10.0, kLeadShelfCutDb * (1.0 - c.gain / 10.0) / 20.0), rate);
     }
     const int32_t boost = c.boost ? 1 : 0;
     if (boost != mappedBoost)
     {
         mappedBoost = boost;
-        cleanShelf.setHighShelf (kCleanShelfHz, c.boost ? kBoostShelfGain : 1.0, stageRate);
+        cleanShelf.setHighShelf (kCleanShelfHz, c.boost ? kBoostShelfGain : 1.0, rate);
     }
-    stages[2].spec.inputGain = c.boost ? 0.2 : 0.045;
+    stages[2].setInputGain (c.boost ? 0.2 : 0.045);
 
     // Compared with the stage's own capacitor, not with the last switch position:
     // a preparation puts the stage back to its table value, and the switch must
     // still take effect when the mapping runs again afterwards.
     const double cK = c.overdrive ? 4.7e-6 : 6.8e-7;
-    if (stages[3].bypassed && stages[3].spec.cCathode != cK)
+    if (stages[3].spec().cCathode != cK)
         stages[3].setCathodeCapacitor (cK);
-    stages[5].spec.inputGain = c.overdrive ? 0.9 : 0.5;
+    stages[5].setInputGain (c.overdrive ? 0.9 : 0.5);
 
-    power.presence = power.spec.presenceMax * std::min (c.presence / 10.0, 1.0);
+    power.setPresence (power.spec().presenceMax * std::min (c.presence / 10.0, 1.0));
     power.setReducedPower (c.half);
 }
 
-void MT15Circuit::resetState()
+void MT15Circuit::reset()
 {
     for (auto& s : stages)
         s.reset();
-    cleanTone.reset();
-    leadTone.reset();
-    leadShelf.z1 = 0.0;
-    cleanShelf.z1 = 0.0;
+    cleanStack.reset();
+    leadStack.reset();
+    leadShelf.reset();
+    cleanShelf.reset();
     power.reset();
-    halfBand.clear();
+    halfBand.reset();
 }
 
-double MT15Circuit::tick (double x)
+double MT15Circuit::front (double x)
 {
-    // A non-finite sample would poison every state of the chain: treat it as silence.
-    if (! std::isfinite (x))
-        x = 0.0;
+    glide (cleanVol, cleanVolGoal, kGlide);
+    glide (leadGain, leadGainGoal, kGlide);
+    glide (master, masterGoal, kGlide);
+    glide (mix, channel == 1 ? 1.0 : 0.0, kChannelGlide);
+    return stages[0].process (x, power.preampSupply());
+}
 
-    cleanVol += kGlide * (cleanVolTarget - cleanVol);
-    leadGain += kGlide * (leadGainTarget - leadGain);
-    master += kGlide * (masterTarget - master);
-    channelMix += kChannelGlide * ((channel == 1 ? 1.0 : 0.0) - channelMix);
-
-    const double sup = power.preampSupply;
-    const double v = stages[0].process (x, sup);
+double MT15Circuit::middle (double v)
+{
+    const double sup = power.preampSupply();
     double out = 0.0;
 
-    if (channelMix < 0.999)
+    if (mix < 1.0 - kChannelOff)
     {
-        double c = cleanTone.process (0.5 * v);
-        c = cleanShelf.step (c * cleanVol);
+        double c = cleanStack.process (0.5 * v);
+        c = cleanShelf.process (c * cleanVol);
         c = stages[2].process (stages[1].process (c, sup), sup);
-        out = 0.35 * c * (1.0 - channelMix);
+        out = 0.35 * c * (1.0 - mix);
     }
 
-    if (channelMix > 0.001)
+    if (mix > kChannelOff)
     {
-        double l = leadShelf.step (v * leadGain);
+        double l = leadShelf.process (v * leadGain);
         l = stages[3].process (l, sup);
         l = stages[4].process (l, sup);
         l = stages[5].process (l, sup);
         l = stages[6].process (l, sup);
-        l = leadTone.process (0.5 * l);
-        out += l * master * channelMix;
+        l = leadStack.process (0.5 * l);
+        out += l * master * mix;
     }
 
-    double y = power.process (0.11 * stages[7].process (out, sup));
+    return 0.11 * stages[7].process (out, sup);
+}
 
+double MT15Circuit::guardOutput (double y)
+{
     // Overflow inside the chain (absurdly large input) leaves states at inf or NaN;
     // start again from the quiescent point rather than stay silent for good.
-    if (! std::isfinite (y))
-    {
-        resetState();
-        y = 0.0;
-    }
-    return y;
+    if (std::isfinite (y))
+        return y;
+    reset();
+    return 0.0;
+}
+
+double MT15Circuit::process (double x)
+{
+    // A non-finite sample would poison every state of the chain: treat it as silence.
+    x = finiteOrZero (x);
+    return guardOutput (halfBand.processAt (twoTimes, x, [this] (double v) { return coreStep (v); }));
 }
 
 } // namespace kelm

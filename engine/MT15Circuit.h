@@ -11,11 +11,14 @@
 namespace kelm
 {
 
+class HD15Circuit;
+
 // The MT 15: a shared input valve, then a Clean channel (tone stack, volume, boost
 // shelf, two valves) and a Lead channel (gain, bright shelf, four valves, tone
 // stack, master), crossfaded into an output valve that drives a push-pull pair of
-// 6L6 in fixed bias with presence and half power. `tick` runs one circuit-rate
-// sample; with factor 2 the engine wraps it in `halfBand`'s 2x step.
+// 6L6 in fixed bias with presence and half power. Called once per 4x sub-sample;
+// when the circuit rate is twice the 4x rate it wraps its core step in the
+// half-band 2x filter.
 class MT15Circuit
 {
 public:
@@ -46,24 +49,49 @@ public:
     static tube::StageSpec stageSpec (int i);
     static tube::PowerAmpSpec powerSpec();
 
-    // Sets the rates for the host rate, prepares valves, tone stacks, shelves and
-    // power amp, clears the half-band rings and snaps the channel crossfade. The
-    // three level glides keep their positions.
+    // Sets the rates for a host rate without preparing the models, so that controls applied
+    // before the first preparation already work with the right rate.
+    void setHostRate (double hostRate);
+
+    // Sets the rates, prepares valves, tone stacks, shelves and power amp, clears the
+    // half-band rings and the shelf memories and snaps the channel crossfade. The three
+    // level glides keep their positions.
     void prepare (double hostRate);
 
     // Maps the knobs and switches onto the circuit.
     void setControls (const Controls& c);
 
-    // One circuit-rate sample in (volts at the input grid), one out.
-    double tick (double x);
+    // One 4x sub-sample in (volts at the input grid), one out.
+    double process (double x);
 
     // Returns every signal state to its quiescent value (coefficients and tables stay).
-    void resetState();
+    void reset();
 
-    double rate4x = 0.0;
-    double stageRate = 0.0;
-    double stageDt = 0.0;
-    int32_t factor = 1;
+    int32_t factor() const { return twoTimes; }
+    double stageRate() const { return rate; }
+    // Crossfade between the channels: 0 Clean .. 1 Lead.
+    double channelMix() const { return mix; }
+    // Target of the lead gain (pot position 0..1).
+    double leadGainTarget() const { return leadGainGoal; }
+    const tube::TriodeStage& stage (int i) const { return stages[i]; }
+    const tube::TMBStack& cleanTone() const { return cleanStack; }
+    const tube::PowerAmp& powerAmp() const { return power; }
+
+private:
+    friend struct CircuitTestAccess;
+    friend void processAmpPair (HD15Circuit&, MT15Circuit&, double, double, double&, double&);
+
+    // The core step at the circuit rate in three parts (input valve, channels and output
+    // valve, power amp), so that both amps can run their parts alternately.
+    double front (double x);
+    double middle (double v);
+    double back (double p) { return power.process (p); }
+    double coreStep (double x) { return back (middle (front (x))); }
+    // Restarts from the quiescent point when the chain overflowed (absurdly large input).
+    double guardOutput (double y);
+
+    double rate = 0.0;
+    int32_t twoTimes = 1;
     int32_t channel = 0;
 
     // Values the mapping keeps to skip recomputing unchanged shelves; -1 forces
@@ -72,20 +100,20 @@ public:
     int32_t mappedBoost = -1;
 
     tube::TriodeStage stages[kNumStages];
-    tube::TMBStack cleanTone;
-    tube::TMBStack leadTone;
+    tube::TMBStack cleanStack;
+    tube::TMBStack leadStack;
     FirstOrderShelf leadShelf;
     FirstOrderShelf cleanShelf;
     tube::PowerAmp power;
     tube::HalfBand2x halfBand;
 
-    double cleanVolTarget = 0.1;
-    double leadGainTarget = 0.1;
-    double masterTarget = 0.1;
+    double cleanVolGoal = 0.1;
+    double leadGainGoal = 0.1;
+    double masterGoal = 0.1;
     double cleanVol = 0.1;
     double leadGain = 0.1;
     double master = 0.1;
-    double channelMix = 1.0;
+    double mix = 1.0;
 };
 
 } // namespace kelm

@@ -1,5 +1,7 @@
 #include "Oversampling.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -9,8 +11,6 @@ namespace kelm
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 struct Prototype
 {
     double h[128];
@@ -94,10 +94,13 @@ double Decimator4x::process (const double* sub)
     }
     pos = (p - 3 + 128) % 128;
     const double* r = ring + pos;
-    double acc = 0.0;
-    for (int k = 0; k < 128; ++k)
-        acc += h[k] * r[k];
-    return acc;
+    // Four partial sums side by side (taps k, k + 1, k + 2, k + 3), so that the additions do
+    // not wait on each other.
+    double acc[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int k = 0; k < 128; k += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += h[k + j] * r[k + j];
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
 }
 
 } // namespace kelm

@@ -1,5 +1,6 @@
 #include "tube/HalfBand2x.h"
 
+#include "DspMath.h"
 #include "Oversampling.h"
 
 #include <algorithm>
@@ -14,12 +15,11 @@ HalfBand2x::HalfBand2x()
 {
     std::memset (static_cast<void*> (this), 0, sizeof (*this));
 
-    constexpr double pi = 3.14159265358979323846;
     const double i0Beta = kaiserI0 (8.0);
     for (int i = 0; i < 31; ++i)
     {
         const int d = i - 15;
-        const double b = d == 0 ? 0.5 : std::sin (pi / 2.0 * d) / (pi * d);
+        const double b = d == 0 ? 0.5 : std::sin (kPi / 2.0 * d) / (kPi * d);
         const double u = 2.0 * i / 30.0 - 1.0;
         const double w = kaiserI0 (8.0 * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0Beta;
         taps[i] = b * w;
@@ -31,7 +31,7 @@ HalfBand2x::HalfBand2x()
         taps[i] /= sum;
 }
 
-void HalfBand2x::clear()
+void HalfBand2x::reset()
 {
     std::fill (std::begin (upRing), std::end (upRing), 0.0);
     std::fill (std::begin (downRing), std::end (downRing), 0.0);
@@ -39,23 +39,22 @@ void HalfBand2x::clear()
     downPos = 0;
 }
 
+// Every second tap of a half-band filter is zero apart from the centre; those taps come out
+// of the window at rounding level (about 1e-17) and are left out of both sums.
+
 void HalfBand2x::up (double x, double& a, double& b)
 {
     upPos = (upPos + 15) % 16;
     upRing[upPos] = x;
     upRing[upPos + 16] = x;
     const double* r = upRing + upPos;
-    // Both sums side by side, each in its own order m = 0, 1, ...
-    double sa = 0.0;
-    double sb = 0.0;
-    for (int m = 0; m < 15; ++m)
-    {
-        sa += taps[2 * m] * r[m];
-        sb += taps[2 * m + 1] * r[m];
-    }
-    sa += taps[30] * r[15];
-    a = 2.0 * sa;
-    b = 2.0 * sb;
+    // Four partial sums side by side, so that the additions do not wait on each other.
+    double acc[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int m = 0; m < 16; m += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += taps[2 * (m + j)] * r[m + j];
+    a = 2.0 * ((acc[0] + acc[1]) + (acc[2] + acc[3]));
+    b = 2.0 * (taps[kCentre] * r[kCentre / 2]);
 }
 
 double HalfBand2x::down (double ya, double yb)
@@ -68,10 +67,11 @@ double HalfBand2x::down (double ya, double yb)
     downRing[d + 31] = yb;
     downPos = d;
     const double* r = downRing + downPos;
-    double acc = 0.0;
-    for (int k = 0; k < 31; ++k)
-        acc += taps[k] * r[k];
-    return acc;
+    double acc[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int k = 0; k < 32; k += 8)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += taps[k + 2 * j] * r[k + 2 * j];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + taps[kCentre] * r[kCentre];
 }
 
 } // namespace kelm::tube

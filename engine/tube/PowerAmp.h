@@ -1,59 +1,12 @@
 #pragma once
 
+#include "tube/PowerAmpSpec.h"
+
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace kelm::tube
 {
-
-// Koren's pentode constants.
-struct PentodeModel
-{
-    double mu = 0.0;
-    double ex = 0.0;
-    double kg1 = 0.0;
-    double kg2 = 0.0;
-    double kp = 0.0;
-    double kvb = 0.0;
-};
-
-inline constexpr PentodeModel kEL84 { 19.0, 1.35, 600.0, 4200.0, 200.0, 15.0 };
-inline constexpr PentodeModel k6L6 { 8.7, 1.35, 1460.0, 4500.0, 48.0, 12.0 };
-
-// The valve constants followed by the component values of one output section.
-// Aggregate: PowerAmpSpec { kEL84, true, 330.0, 8000.0, ... } in field order.
-struct PowerAmpSpec : PentodeModel
-{
-    bool cathodeBias = true;         // shared cathode resistor and bypass cap; false = fixed grid bias
-    double bPlus = 0.0;              // nominal supply (V)
-    double zPrimary = 0.0;           // plate-to-plate primary impedance (ohm)
-    double zLoad = 8.0;              // speaker load (ohm)
-    double idleCurrent = 0.0;        // fixed bias: target idle plate current per valve (A)
-    double rCathode = 0.0;           // shared cathode resistor (ohm)
-    double cCathode = 0.0;           // cathode bypass capacitor (F)
-    double rSupply = 0.0;            // supply source resistance (ohm)
-    double cFilter = 0.0;            // supply filter capacitor (F)
-    double bPlusReduced = 0.0;       // nominal supply in reduced-power mode (V)
-    double rSupplyReduced = 0.0;     // supply resistance in reduced-power mode (ohm)
-    double piTailCurrent = 0.0;      // phase-inverter tail current (A)
-    double piInputScale = 1.0;       // phase-inverter input voltage scale (V)
-    double piPlateA = 0.0;           // plate resistor feeding the first output grid (ohm)
-    double piPlateB = 0.0;           // plate resistor feeding the second output grid (ohm)
-    double inputHighPassHz = 0.0;    // input DC-blocking corner (Hz)
-    double cCoupling = 0.0;          // grid coupling capacitor (F)
-    double rGrid = 0.0;              // grid leak (ohm)
-    double rStopper = 0.0;           // grid stopper (ohm)
-    double feedback = 0.0;           // negative-feedback amount
-    double feedbackLowPassHz = 0.0;  // corner of the presence low-pass (Hz)
-    double presenceMax = 0.0;        // largest share of the feedback that presence low-passes
-    double lowCornerHz = 0.0;        // transformer low-frequency corner (Hz)
-    double coreSaturation = 1.0;     // flux at which the core saturates (V s)
-    double coreHysteresis = 0.0;     // weight of the output-dependent core term
-    double lowPassHz1 = 0.0;         // first output low-pass (Hz)
-    double lowPassHz2 = 0.0;         // second output low-pass (Hz)
-    double outputScale = 1.0;        // secondary voltage to output sample
-};
 
 // Push-pull output section: phase inverter, coupling caps with grid current, two pentodes
 // (or triode-strapped), output transformer with saturating low corner, global feedback with
@@ -61,137 +14,171 @@ struct PowerAmpSpec : PentodeModel
 class PowerAmp
 {
 public:
-    // Candidate state of one evaluation of the output section.
-    struct Step
-    {
-        double capState1 = 0.0;
-        double capState2 = 0.0;
-        double halfPrimaryV = 0.0;
-        double secondaryV = 0.0;
-        double o1 = 0.0;            // first output low-pass
-        double o2 = 0.0;            // second output low-pass
-        double totalCurrent = 0.0;
-        int32_t iterations = 0;     // primary-solve evaluations used (1..8)
-        double residual = 0.0;      // |residual| of the last evaluation
-    };
+    static constexpr int kCurveSize = 4097;
+    static constexpr int kTriodeRows = 461;
+    static constexpr int kTriodeCols = 321;
 
-    // Builds the tables and constants and resets the state; clears triodeMode and the
+    // Builds the tables and constants and resets the state; clears triode mode and the
     // reduced-power selection, keeps presence. Allocates: call outside the audio callback.
     void prepare (const PowerAmpSpec& s, double sampleRate);
+
+    // Back to the idle state of preparation (settings and supply selection are kept).
+    void reset();
 
     // One step: x is the phase-inverter input voltage; returns the output sample.
     // A state poisoned by a non-finite or absurdly large input is reset, so the amp recovers once the input is finite.
     double process (double x);
 
-    // Evaluates the output section for phase-inverter input u without changing the object.
-    double forward (double u, Step& step) const;
-
-    // The parts of one evaluation that depend on the state only (not on the input), so the
-    // two or three evaluations of a step share them.
-    struct Shared
-    {
-        double bias = 0.0;
-        double couplingBias = 0.0;
-        double p = 0.0;
-        double lo = 0.0;
-        double hi = 0.0;
-        double h = 0.0;       // starting half-primary voltage
-        double v1 = 0.0;      // plate voltages at h
-        double v2 = 0.0;
-        double plate1 = 0.0;  // pentode mode: plate curve at v1, v2 and the derivative denominators
-        double plate2 = 0.0;
-        double den1 = 1.0;
-        double den2 = 1.0;
-        double corner = 0.0;  // transformer low-corner loss term
-    };
-    Shared shared() const;
-    // forward() with the phase-inverter curve tanh (u / piInputScale) already computed.
-    double evaluate (double inverter, const Shared& sh, Step& step) const;
-
+    // Share of the feedback that is low-passed, 0 .. spec().presenceMax.
+    void setPresence (double p);
+    void setTriodeMode (bool on) { triodeMode = on; }
     // Selects the reduced-power supply; the supply values change only when the selection does.
     void setReducedPower (bool on);
 
-    // Back to the idle state of preparation (parameters and supply selection are kept).
-    void reset();
+    const PowerAmpSpec& spec() const { return spc; }
+    // Relative supply handed to the preamp stages (1 = nominal).
+    double preampSupply() const { return preampSup; }
+
+    // Observers of the operating point and the supply.
+    double idleCurrentPerValve() const { return idleCurrent; }
+    double idleCathodeVoltage() const { return idleCathode; }
+    double gridBias() const { return fixedBias; }
+    double cathodeVoltage() const { return vk; }
+    double supplyVoltage() const { return supplyV; }
+    double supplyNominal() const { return supplyNom; }
+    double supplyResistance() const { return supplyR; }
+    double supplyOpen() const { return supplyOpenV; }
+
+    // The last step's solves: most primary-solve iterations of one evaluation, largest final
+    // residual, and how many evaluations the feedback loop took.
+    struct SolveStats
+    {
+        int32_t iterations;
+        int32_t evaluations;
+        double residual;
+    };
+    SolveStats lastSolve() const { return stats; }
+
+    // The valve tables: plate current at unlimited plate voltage over the grid voltage
+    // (-250 .. +60 V), the plate factor over the plate voltage (-50 .. 1200 V), and the
+    // triode-strapped current over plate (-20 .. 900 V, rows) and grid (-120 .. +40 V, columns).
+    const std::vector<double>& gridCurve() const { return gridTable; }
+    const std::vector<double>& plateCurve() const { return plateTable; }
+    const std::vector<double>& triodeTable() const { return triodeCurrents; }
 
     // Koren pentode plate current (screen at vg2), without screen current.
     double pentodeCurrent (double vg1, double vg2, double vp) const;
 
-    PowerAmpSpec spec;
+private:
+    friend struct PowerAmpTestAccess;
+
+    // One evaluation of the output section for a phase-inverter input: the candidate state.
+    struct Candidate
+    {
+        double capState1, capState2, halfPrimaryV, secondaryV, o1, o2, totalCurrent;
+    };
+
+    // State-only parts of this step's evaluations.
+    struct StepContext
+    {
+        double bias, couplingBias, p, lo, hi, corner, screen;
+    };
+
+    // The feedback loop of one step in progress.
+    struct LoopState
+    {
+        StepContext sc;
+        Candidate cand[2];
+        double base, c, y;
+        int32_t cur, evaluations;
+    };
+
+    // A step in three parts: input, context and first evaluation; the remaining evaluations;
+    // the state update, which returns the output sample.
+    void start (double x, LoopState& st);
+    void iterate (LoopState& st);
+    double commit (const LoopState& st);
+
+    double evaluate (double u, double hStart, const StepContext& sc, Candidate& out);
+    double solvePentode (double c1, double c2, double h, const StepContext& sc, double& i1, double& i2);
+    double solveTriode (double g1, double g2, double h, const StepContext& sc, double& i1, double& i2);
+    double gridVoltage (double drive, const StepContext& sc, double cap, double& capState) const;
+    void setSupply (double nominal, double resistance);
+
+    PowerAmpSpec spc;
     double fs = 48000.0;
     double dt = 1.0 / 48000.0;
-    double turnsRatio = 1.0;
 
-    std::vector<double> gridCurve;    // 4097 entries, grid -250 V .. +60 V
-    std::vector<double> plateCurve;   // 4097 entries, plate -50 V .. 1200 V
-    std::vector<double> triodeTable;  // 461 rows (plate -20 V .. 900 V) x 321 columns (grid -120 V .. +40 V)
+    std::vector<double> gridTable;
+    std::vector<double> plateTable;
+    std::vector<double> triodeCurrents;
 
-    double idleCurrentPerValve = 0.0;
-    double idleCathodeVoltage = 0.0;
-    double gridBias = 0.0;
+    double idleCurrent = 0.0;
+    double idleCathode = 0.0;
+    double fixedBias = 0.0;
 
+    // Constants of the step.
     double inputHpK = 0.0;
     double feedbackLpK = 0.0;
     double lowCornerW = 0.0;
     double couplingK = 0.0;
     double gridG = 0.0;
-    double gridK = 0.0;
     double lp1K = 0.0;
     double lp2K = 0.0;
     double preampSupplyK = 0.0;
+    double invTurns = 0.0;
+    double invInputScale = 1.0;
+    double invCoreSaturation = 1.0;
+    double invBPlus = 1.0;
+    double invRCathode = 0.0;
+    double zq = 0.0;
+    double piHalfTail = 0.0;
+    double gridD = 1.0;
+    double invGridD = 1.0;
+    double gridDD = 1.0;
+    double gridK43 = 0.0;
+    double gridK23 = 0.0;
+    double gridK075 = 0.0;
+    double gridDen = 1.0;
+    double stopperG = 0.0;
+    double cathodeStep = 0.0;
+    double filterStep = 0.0;
 
-    double presence = 0.0;      // 0 .. presenceMax
+    // Settings.
+    double presence = 0.0;
+    double feedbackDirect = 0.0;  // feedback on the output itself
+    double feedbackLow = 0.0;     // feedback on the presence low-pass
     bool triodeMode = false;
     bool reducedActive = false;
-
-    double supplyNominal = 0.0;
+    double supplyNom = 0.0;
     double supplyR = 0.0;
-    double supplyOpen = 0.0;
+    double supplyOpenV = 0.0;
+    double invSupplyNom = 0.0;
+    double invSupplyR = 0.0;
 
+    // State.
     double inputHpState = 0.0;
     double capState1 = 0.0;
     double capState2 = 0.0;
     double vk = 0.0;
     double halfPrimaryV = 0.0;
+    double lastHalfPrimaryV = 0.0;
     double flux = 0.0;
     double lastOut = 0.0;
+    double out2 = 0.0;  // outputs of the two steps before lastOut
+    double out3 = 0.0;
     double feedbackLpState = 0.0;
     double lp1State = 0.0;
     double lp2State = 0.0;
     double slope = 40.0;
-    double hysteresisTerm = 0.0;
     double totalCurrent = 0.0;
     double screenFactor = 1.0;
     double supplyV = 0.0;
-    double preampSupply = 1.0;
-
-    // Diagnostics of the last step: most primary-solve evaluations and largest final residual
-    // over the step's two or three evaluations.
-    int32_t solveIterations = 0;
-    double solveResidual = 0.0;
-
-    // Constant parts of the step, set by prepare().
-    double zq = 0.0;
-    double piHalfTail = 0.0;
-    double gridD = 1.0;
-    double gridDD = 1.0;
-    double gridK23 = 0.0;
-    double gridK075 = 0.0;
-    double gridDen = 1.0;
-    double cathodeStep = 0.0;
-    double filterStep = 0.0;
-    double feedbackKeep = 1.0;
-
-    // Last argument and result of the screen-factor power (a NaN argument never matches).
-    double lastScreenBase = std::numeric_limits<double>::quiet_NaN();
+    double preampSup = 1.0;
+    double lastScreenBase = 1.0;
     double lastScreenFactor = 1.0;
-
-    static constexpr int kCurveSize = 4097;
-    static constexpr int kTriodeRows = 461;
-    static constexpr int kTriodeCols = 321;
-
-private:
-    double gridVoltage (double drive, const Shared& sh, double cap, double& capState) const;
+    int32_t screenSteps = 0;
+    SolveStats stats {};
 };
 
 } // namespace kelm::tube

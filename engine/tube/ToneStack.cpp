@@ -1,5 +1,7 @@
 #include "tube/ToneStack.h"
 
+#include "DspMath.h"
+
 #include <cmath>
 
 namespace kelm::tube
@@ -68,8 +70,7 @@ void TMBStack::set (double treble, double mid, double bass)
                     + C1 * C2 * C3 * R1 * R3 * R4;
 
     // Bilinear transform pre-warped at 1 kHz.
-    constexpr double pi = 3.14159265358979323846;
-    const double k = 2.0 * pi * 1000.0 / std::tan (pi * 1000.0 / fs);
+    const double k = 2.0 * kPi * 1000.0 / std::tan (kPi * 1000.0 / fs);
     const double k2 = k * k;
     const double k3 = k2 * k;
     const double q = 1.0 + A1 * k + A2 * k2 + A3 * k3;

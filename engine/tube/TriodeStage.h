@@ -1,23 +1,12 @@
 #pragma once
 
+#include "tube/StageSpec.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace kelm::tube
 {
-
-// Component values of one common-cathode 12AX7 stage (SI units).
-struct StageSpec
-{
-    double bPlus = 0.0;      // plate supply at nominal supply (V)
-    double rPlate = 0.0;     // plate load (ohm)
-    double rCathode = 0.0;   // cathode resistor (ohm)
-    double cCathode = 0.0;   // cathode bypass capacitor (F); 0 = unbypassed
-    double cCoupling = 0.0;  // input coupling capacitor (F)
-    double rGrid = 0.0;      // grid leak to ground (ohm)
-    double rSource = 0.0;    // source resistance plus grid stopper in series with the grid (ohm)
-    double inputGain = 1.0;  // factor applied to the input voltage
-};
 
 // Plate current against a voltage, sampled at `perVolt` entries per volt from `first` to `last`.
 struct CurrentTable
@@ -52,22 +41,38 @@ public:
     // Allocates (table storage): call outside the audio callback.
     void prepare (const StageSpec& s, double sampleRate);
 
+    // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at its quiescent voltage).
+    void reset();
+
     // One step: x is the input voltage, supply the relative supply (1 = nominal).
     // Returns the change of the plate voltage from its quiescent value (inverting).
     // A state poisoned by a non-finite or absurdly large input is reset, so the stage recovers once the input is finite.
     double process (double x, double supply);
 
-    // Back to the quiescent point (grid and coupling capacitor at 0 V, cathode at vk0).
-    void reset();
+    // Sets the bypass capacitor (of a bypassed stage) and the constants that depend on it; the
+    // table, the operating point and the Miller low-pass stay.
+    void setCathodeCapacitor (double c);
+    // Share of the previous stage's swing that reaches this stage.
+    void setInputGain (double g);
 
-    // Recomputes couplingK, gridG, cathodeK, invRk and the grid-solve constants from spec (after a change of
-    // spec.cCathode); the table, the operating point and millerK stay.
+    const StageSpec& spec() const { return spc; }
+    double sampleRate() const { return fs; }
+    bool bypassed() const { return isBypassed; }
+    // Operating point: plate current, cathode and plate voltage with no signal.
+    double quiescentCurrent() const { return iq; }
+    double quiescentCathode() const { return vk0; }
+    double quiescentPlate() const { return vp0; }
+    // State: coupling-capacitor, cathode and grid voltage.
+    double couplingVoltage() const { return vCoupling; }
+    double cathodeVoltage() const { return vk; }
+    double gridVoltage() const { return vGrid; }
+    // Plate current over the grid-to-cathode voltage (bypassed) or the grid voltage (unbypassed).
+    const CurrentTable& plateCurrentTable() const { return isBypassed ? ipOfVgk : iOfVg; }
+
+private:
     void updateConstants();
 
-    // Sets the bypass capacitor of a bypassed stage and recomputes the constants that depend on it.
-    void setCathodeCapacitor (double c);
-
-    StageSpec spec;
+    StageSpec spc;
     double fs = 48000.0;
     double dt = 1.0 / 48000.0;
 
@@ -79,10 +84,12 @@ public:
     double gridG = 0.0;
     double cathodeK = 0.0;
     double invRk = 0.0;
+    double cathodeKeep = 1.0;   // 1 - cathodeK / rCathode
     double millerK = 0.0;
 
     // Constant parts of the grid solve, set with the constants above.
     double gridD = 1.0;         // 1 + couplingK
+    double invGridD = 1.0;      // 1 / gridD
     double couplingStep = 0.0;  // dt / cCoupling
     double gridKeep = 0.0;      // 1 - millerK
     double millerD = 0.0;       // millerK / gridD
@@ -91,12 +98,15 @@ public:
     double diodeC04 = 0.0;      // 0.4 diodeC
     double diodeC1 = 1.0;       // 1 - diodeC
     double diodeKneeR = 0.8;    // right-hand side at the end of the knee
+    double gridKeep128 = 0.0;   // gridKeep x table entries per volt
+    double inputToIndex = 0.0;  // millerK / gridD x table entries per volt
+    double inputGainToIndex = 0.0;  // inputGain x inputToIndex
 
     double vCoupling = 0.0;
     double vk = 0.0;
     double vGrid = 0.0;
 
-    bool bypassed = false;
+    bool isBypassed = false;
 
     CurrentTable ipOfVgk;  // bypassed stages: grid-to-cathode voltage -12 V .. +4 V
     CurrentTable iOfVg;    // unbypassed stages: grid voltage -12 V .. +20 V

@@ -3,6 +3,8 @@
 // Signal helpers shared by the amp-circuit tests: sine bursts at the 4x rate and
 // a plain DFT for the level of single harmonics.
 
+#include "DspMath.h"
+
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -10,7 +12,7 @@
 namespace kelm::test
 {
 
-constexpr double kPi = 3.14159265358979323846;
+using kelm::kPi;
 
 // Runs `step` (one 4x sub-sample in, one out) over a sine of `freq` Hz and `amp`
 // volts for `seconds`, returning every output sample.

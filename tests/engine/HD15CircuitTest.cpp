@@ -1,3 +1,5 @@
+#include "CircuitTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,8 +55,8 @@ TEST (HD15Circuit, RunsTwoCoreStepsPerSubSampleOnlyBelow300kHz)
     {
         HD15Circuit amp;
         amp.prepare (c.host);
-        EXPECT_EQ (amp.factor, c.factor) << c.host;
-        EXPECT_DOUBLE_EQ (amp.stageRate, 4.0 * c.host * c.factor) << c.host;
+        EXPECT_EQ (amp.factor(), c.factor) << c.host;
+        EXPECT_DOUBLE_EQ (amp.stageRate(), 4.0 * c.host * c.factor) << c.host;
     }
 }
 
@@ -111,13 +113,13 @@ TEST (HD15Circuit, DriveOrLevelAtZeroSilencesTheAmp)
 TEST (HD15Circuit, DriveGlidesAfterAKnobMoveButNotAfterPreparation)
 {
     Hd15Rig rig (withDrive (0.0));
-    EXPECT_EQ (rig.amp.drive, rig.amp.driveTarget);
+    EXPECT_EQ (rig.amp.drive(), rig.amp.driveTarget());
     rig.amp.setControls (withDrive (10.0));
-    EXPECT_EQ (rig.amp.drive, 0.0);
+    EXPECT_EQ (rig.amp.drive(), 0.0);
     for (int i = 0; i < 1000; ++i)
         rig.amp.process (0.0);
     // 2000 core steps at 0.0004 per step: 1 - (1 - 0.0004)^2000 of the way.
-    EXPECT_NEAR (rig.amp.drive, 1.0 - std::pow (1.0 - 0.0004, 2000.0), 1e-12);
+    EXPECT_NEAR (rig.amp.drive(), 1.0 - std::pow (1.0 - 0.0004, 2000.0), 1e-12);
 }
 
 TEST (HD15Circuit, FullScaleInputStaysFiniteAndBoundedAtEveryRate)
@@ -149,9 +151,7 @@ TEST (HD15Circuit, RecoversAfterNonFiniteInputOrPoisonedState)
         if (poisonState == 1)
         {
             // What an overflow inside the chain would leave behind.
-            rig.amp.voicing.z1 = nan;
-            rig.amp.power.flux = inf;
-            rig.amp.halfBand.downRing[3] = nan;
+            kelm::CircuitTestAccess::poison (rig.amp);
         }
         else
         {

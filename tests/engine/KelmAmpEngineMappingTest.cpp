@@ -1,5 +1,7 @@
 #include "KelmAmpEngine.h"
 
+#include "CircuitTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,16 +28,16 @@ TEST (KelmAmpEngineMapping, ParameterValuesReachTheModels)
 {
     const MappingCase cases[] = {
         { "both gain +5 on drive 8 acts as 10", [] (Params& p) { p.bothGain = 5.0; p.hdDrive = 8.0; },
-          [] (const KelmAmpEngine& e) { return e.hd15.driveTarget; }, 1.0, 0.0 },
+          [] (const KelmAmpEngine& e) { return e.hd15.driveTarget(); }, 1.0, 0.0 },
         { "both gain -5 on lead gain 3 acts as 0", [] (Params& p) { p.bothGain = -5.0; p.mtGain = 3.0; },
-          [] (const KelmAmpEngine& e) { return e.mt15.leadGainTarget; }, 0.0, 0.0 },
+          [] (const KelmAmpEngine& e) { return e.mt15.leadGainTarget(); }, 0.0, 0.0 },
         { "both bass reaches the clean stack clamped", [] (Params& p) { p.bothBass = 5.0; p.mtCleanBass = 9.0; },
           [] (const KelmAmpEngine& e) { return e.params.mtCleanBass; }, 10.0, 0.0 },
         { "level takes no offset", [] (Params& p) { p.bothGain = 5.0; },
           [] (const KelmAmpEngine& e) { return e.params.hdLevel; }, 7.5, 0.0 },
-        { "pot law of the default drive", [] (Params&) {}, [] (const KelmAmpEngine& e) { return e.hd15.driveTarget; },
+        { "pot law of the default drive", [] (Params&) {}, [] (const KelmAmpEngine& e) { return e.hd15.driveTarget(); },
           0.0301118, 1e-6 },
-        { "pot law of the default level", [] (Params&) {}, [] (const KelmAmpEngine& e) { return e.hd15.levelTarget; },
+        { "pot law of the default level", [] (Params&) {}, [] (const KelmAmpEngine& e) { return e.hd15.levelTarget(); },
           0.3093210, 1e-6 },
         { "gate at -89.5 dB is off", [] (Params& p) { p.gate = -89.5; },
           [] (const KelmAmpEngine& e) { return e.gateL.threshold + e.gateR.threshold; }, 0.0, 0.0 },
@@ -112,7 +114,7 @@ TEST (KelmAmpEngineMapping, ParametersBeforeTheFirstPreparationAreFinite)
     EXPECT_TRUE (std::isfinite (e.pedalboard.blueSky.lineGain[0]));
     EXPECT_TRUE (std::isfinite (e.pedalboard.timeline.lp1KL));
     EXPECT_TRUE (std::isfinite (e.pedalboard.riot.hpK) && e.pedalboard.riot.hpK > 0.0);
-    EXPECT_TRUE (std::isfinite (e.hd15.voicing.b0));
-    EXPECT_TRUE (std::isfinite (e.mt15.leadShelf.b0));
+    EXPECT_TRUE (std::isfinite (CircuitTestAccess::voicing (e.hd15).b0));
+    EXPECT_TRUE (std::isfinite (CircuitTestAccess::leadShelf (e.mt15).b0));
     EXPECT_GT (e.pedalboard.tremL.phaseInc, 0.0);
 }

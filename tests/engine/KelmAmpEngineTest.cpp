@@ -425,8 +425,8 @@ TEST (KelmAmpEngine, LatencyFollowsTheCircuitRate)
     {
         e.prepare (c.rate);
         EXPECT_EQ (e.getLatencySamples(), c.latency) << c.rate;
-        EXPECT_EQ (e.hd15.factor, c.latency == 36 ? 2 : 1) << c.rate;
-        EXPECT_EQ (e.mt15.factor, c.latency == 36 ? 2 : 1) << c.rate;
+        EXPECT_EQ (e.hd15.factor(), c.latency == 36 ? 2 : 1) << c.rate;
+        EXPECT_EQ (e.mt15.factor(), c.latency == 36 ? 2 : 1) << c.rate;
     }
 }
 

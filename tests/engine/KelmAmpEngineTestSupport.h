@@ -48,9 +48,10 @@ struct Stereo
 };
 
 // Engine prepared as the processor does it: routing flag, a record, then preparation.
-inline std::unique_ptr<KelmAmpEngine> makeEngine (double rate, const Params& p, bool trueStereo = false)
+template <typename Engine = KelmAmpEngine>
+std::unique_ptr<Engine> makeEngine (double rate, const Params& p, bool trueStereo = false)
 {
-    auto e = std::make_unique<KelmAmpEngine>();
+    auto e = std::make_unique<Engine>();
     e->trueStereo = trueStereo;
     e->setParams (p);
     e->prepare (rate);
@@ -60,8 +61,8 @@ inline std::unique_ptr<KelmAmpEngine> makeEngine (double rate, const Params& p, 
 // Runs the engine as the processor does: host blocks of `block` samples, one setParams per
 // block (from `paramsAt`, given the block's first sample), each block cut into chunks.
 // `chunkAt` gives the chunk length to use next (clamped to 1..256 and to the block).
-template <typename T = double>
-Stereo render (KelmAmpEngine& e, const std::vector<double>& inL, const std::vector<double>* inR, int block,
+template <typename T = double, typename Engine = KelmAmpEngine>
+Stereo render (Engine& e, const std::vector<double>& inL, const std::vector<double>* inR, int block,
                const std::function<Params (size_t)>& paramsAt, const std::function<int (size_t)>& chunkAt = {})
 {
     const size_t n = inL.size();
@@ -91,7 +92,8 @@ Stereo render (KelmAmpEngine& e, const std::vector<double>& inL, const std::vect
     return out;
 }
 
-inline Stereo render (KelmAmpEngine& e, const std::vector<double>& inL, const Params& p)
+template <typename Engine>
+Stereo render (Engine& e, const std::vector<double>& inL, const Params& p)
 {
     return render (e, inL, nullptr, 512, [&p] (size_t) { return p; });
 }

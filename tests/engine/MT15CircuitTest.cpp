@@ -1,3 +1,5 @@
+#include "CircuitTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,9 +33,7 @@ struct Mt15Rig
 
     double sub (double x)
     {
-        if (amp.factor == 2)
-            return amp.halfBand.process (x, [this] (double s) { return amp.tick (s); });
-        return amp.tick (x);
+        return amp.process (x);
     }
 
     std::vector<double> sine (double freq, double a, double seconds)
@@ -125,13 +125,13 @@ TEST (MT15Circuit, CleanToLeadCrossfadeHasNoStepLargerThanTheSignal)
     EXPECT_LE (during, 1.1 * std::max (steadyClean, steadyLead));
     // 30 ms after the switch the Clean channel is no longer computed: its states
     // stay frozen while the Lead plays on.
-    EXPECT_GT (rig.amp.channelMix, 0.999);
-    const auto frozen = rig.amp.stages[1];
-    const double toneState = rig.amp.cleanTone.s1;
+    EXPECT_GT (rig.amp.channelMix(), 0.999);
+    const auto frozen = rig.amp.stage (1);
+    const double toneState = rig.amp.cleanTone().s1;
     rig.sine (kFreq, 0.1, 0.01);
-    EXPECT_EQ (rig.amp.stages[1].vCoupling, frozen.vCoupling);
-    EXPECT_EQ (rig.amp.stages[1].vk, frozen.vk);
-    EXPECT_EQ (rig.amp.cleanTone.s1, toneState);
+    EXPECT_EQ (rig.amp.stage (1).couplingVoltage(), frozen.couplingVoltage());
+    EXPECT_EQ (rig.amp.stage (1).cathodeVoltage(), frozen.cathodeVoltage());
+    EXPECT_EQ (rig.amp.cleanTone().s1, toneState);
 }
 
 TEST (MT15Circuit, BoostRaisesCleanLevelAndTreble)
@@ -199,12 +199,12 @@ TEST (MT15Circuit, OverdriveSwitchSurvivesPreparation)
     MT15Circuit::Controls c = lead();
     c.overdrive = true;
     Mt15Rig rig (c);   // mapping, preparation (stage back to 0.68 uF), mapping again
-    EXPECT_EQ (rig.amp.stages[3].spec.cCathode, 4.7e-6);
-    EXPECT_EQ (rig.amp.stages[5].spec.inputGain, 0.9);
+    EXPECT_EQ (rig.amp.stage (3).spec().cCathode, 4.7e-6);
+    EXPECT_EQ (rig.amp.stage (5).spec().inputGain, 0.9);
     c.overdrive = false;
     rig.amp.setControls (c);
-    EXPECT_EQ (rig.amp.stages[3].spec.cCathode, 6.8e-7);
-    EXPECT_EQ (rig.amp.stages[5].spec.inputGain, 0.5);
+    EXPECT_EQ (rig.amp.stage (3).spec().cCathode, 6.8e-7);
+    EXPECT_EQ (rig.amp.stage (5).spec().inputGain, 0.5);
 }
 
 TEST (MT15Circuit, OverdriveAddsLowEndGainToTheLead)
@@ -248,9 +248,7 @@ TEST (MT15Circuit, RecoversAfterNonFiniteInputOrPoisonedState)
         if (poisonState == 1)
         {
             // What an overflow inside the chain would leave behind.
-            rig.amp.leadShelf.z1 = nan;
-            rig.amp.cleanShelf.z1 = inf;
-            rig.amp.power.flux = inf;
+            kelm::CircuitTestAccess::poison (rig.amp);
         }
         else
         {

@@ -77,8 +77,8 @@ TEST (NonFiniteInput, EveryModelRecovers)
             survivesBursts ("power amp", [sixL6, triode] {
                 PowerAmp amp;
                 amp.prepare (sixL6 ? test::sixL6Spec() : test::el84Spec(), test::kCircuitRate);
-                amp.triodeMode = triode;
-                amp.presence = 0.5;
+                amp.setTriodeMode (triode);
+                amp.setPresence (0.5);
                 return [amp] (double x) mutable { return amp.process (10.0 * x); };
             }, 0);
 

@@ -1,6 +1,8 @@
 #include "Oversampling.h"
 #include "tube/HalfBand2x.h"
 
+#include "CircuitTestAccess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,15 +81,15 @@ TEST (Oversampling, HalfBandTapsAreHalfBand)
     double total = 0.0;
     for (int i = 0; i < 31; ++i)
     {
-        EXPECT_NEAR (hb.taps[i], hb.taps[30 - i], 1e-16) << i;
+        EXPECT_NEAR (hb.tap (i), hb.tap (30 - i), 1e-16) << i;
         if (i % 2 == 1 && i != 15)
-            EXPECT_NEAR (hb.taps[i], 0.0, 1e-15) << i;
-        total += hb.taps[i];
+            EXPECT_NEAR (hb.tap (i), 0.0, 1e-15) << i;
+        total += hb.tap (i);
     }
     EXPECT_NEAR (total, 1.0, 1e-14);
-    EXPECT_GT (hb.taps[15], 0.49);
-    EXPECT_EQ (hb.upPos, 0);
-    EXPECT_EQ (hb.downPos, 0);
+    EXPECT_GT (hb.tap (15), 0.49);
+    EXPECT_EQ (kelm::CircuitTestAccess::upPosition (hb), 0);
+    EXPECT_EQ (kelm::CircuitTestAccess::downPosition (hb), 0);
 }
 
 TEST (Oversampling, ConstantPassesUpAndDownUnchanged)
@@ -161,7 +163,7 @@ TEST (Oversampling, ClearRestartsFromSilence)
         chain.process (1.0);
     chain.up.clear();
     chain.down.clear();
-    chain.halfBand.clear();
+    chain.halfBand.reset();
     EXPECT_EQ (chain.up.pos, 0);
     EXPECT_EQ (chain.down.pos, 0);
     EXPECT_EQ (chain.process (0.0), 0.0);

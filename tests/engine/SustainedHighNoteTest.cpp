@@ -1,3 +1,4 @@
+#include "FactoryProgramParams.h"
 #include "KelmAmpEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,25 +30,6 @@ Params highGain()
     return p;
 }
 
-// The factory program "Singing lead".
-Params singingLead()
-{
-    Params p;
-    p.mtChannel = 1;
-    p.tlOn = true;
-    p.hdDrive = 9.0;
-    p.hdLevel = 6.5;
-    p.hdMid = 7.0;
-    p.mtGain = 7.0;
-    p.mtOverdrive = true;
-    p.mtLeadMid = 6.5;
-    p.mtLeadTreble = 5.0;
-    p.gate = -62.0;
-    p.hdMic = 2;
-    p.hdMicPos = 0.5;
-    return p;
-}
-
 Params distortionInFront()
 {
     Params p;
@@ -75,7 +57,7 @@ TEST (SustainedHighNote, BothAmpsKeepSoundingWhileTheNoteIsHeld)
 
     const Setting settings[] = {
         { "high gain", highGain() },
-        { "singing lead", singingLead() },
+        { "singing lead", factoryProgram (5) },
         { "distortion in front", distortionInFront() },
     };
 

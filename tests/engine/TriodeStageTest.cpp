@@ -19,11 +19,11 @@ constexpr double kPi = 3.14159265358979323846;
 // response to a sine of amplitude amp.
 double sineGain (TriodeStage& stage, double f, double amp = 0.01)
 {
-    const int settle = (int) (stage.fs * 0.5), n = (int) (stage.fs * 0.2);
+    const int settle = (int) (stage.sampleRate() * 0.5), n = (int) (stage.sampleRate() * 0.2);
     double s = 0.0, c = 0.0;
     for (int i = 0; i < settle + n; ++i)
     {
-        const double w = 2.0 * kPi * f * i / stage.fs;
+        const double w = 2.0 * kPi * f * i / stage.sampleRate();
         const double y = stage.process (amp * std::sin (w), 1.0);
         if (i >= settle)
         {
@@ -49,20 +49,19 @@ TEST (TriodeStage, QuiescentPointHoldsAtZeroInput)
     for (double cCathode : { 4.7e-6, 0.0 })
     {
         TriodeStage stage = preparedStage (cCathode);
-        EXPECT_NEAR (stage.iq, 0.90e-3, 0.005e-3);
-        EXPECT_NEAR (stage.vk0, 1.35, 0.005);
-        EXPECT_NEAR (stage.vp0, 189.8, 0.1);
-        EXPECT_DOUBLE_EQ (stage.vk0, stage.spec.rCathode * stage.iq);
-        EXPECT_EQ (stage.bypassed, cCathode > 0.0);
-        EXPECT_EQ (stage.ipOfVgk.values.size(), cCathode > 0.0 ? 2049u : 0u);
-        EXPECT_EQ (stage.iOfVg.values.size(), cCathode > 0.0 ? 0u : 4097u);
+        EXPECT_NEAR (stage.quiescentCurrent(), 0.90e-3, 0.005e-3);
+        EXPECT_NEAR (stage.quiescentCathode(), 1.35, 0.005);
+        EXPECT_NEAR (stage.quiescentPlate(), 189.8, 0.1);
+        EXPECT_DOUBLE_EQ (stage.quiescentCathode(), stage.spec().rCathode * stage.quiescentCurrent());
+        EXPECT_EQ (stage.bypassed(), cCathode > 0.0);
+        EXPECT_EQ (stage.plateCurrentTable().values.size(), cCathode > 0.0 ? 2049u : 4097u);
 
         double worst = 0.0;
         for (int i = 0; i < 20000; ++i)
             worst = std::max (worst, std::abs (stage.process (0.0, 1.0)));
         EXPECT_LT (worst, 1e-3) << "cCathode " << cCathode; // table interpolation only
-        EXPECT_NEAR (stage.vCoupling, 0.0, 1e-9);
-        EXPECT_NEAR (stage.vk, stage.vk0, 1e-5);
+        EXPECT_NEAR (stage.couplingVoltage(), 0.0, 1e-9);
+        EXPECT_NEAR (stage.cathodeVoltage(), stage.quiescentCathode(), 1e-5);
     }
 }
 
@@ -108,7 +107,7 @@ TEST (TriodeStage, CutOffCapsTheOutputAtTheSupply)
         double y = 0.0;
         for (int i = 0; i < 2000; ++i)
             y = stage.process (-60.0, supply);
-        EXPECT_EQ (y, stage.spec.bPlus * supply - stage.vp0) << "supply " << supply;
+        EXPECT_EQ (y, stage.spec().bPlus * supply - stage.quiescentPlate()) << "supply " << supply;
     }
 }
 
@@ -122,7 +121,7 @@ TEST (TriodeStage, GridCurrentChargesTheCouplingCapacitor)
         const double w = 2.0 * kPi * 200.0 * i / kCircuitRate;
         stage.process (20.0 * std::sin (w), 1.0);
     }
-    EXPECT_GT (stage.vCoupling, 2.0); // positive peaks clipped by grid current
+    EXPECT_GT (stage.couplingVoltage(), 2.0); // positive peaks clipped by grid current
 
     // Blocking: right after the burst a small signal sees a biased-off valve.
     double gBlocked = 0.0, gFresh = 0.0;
@@ -132,14 +131,14 @@ TEST (TriodeStage, GridCurrentChargesTheCouplingCapacitor)
         gBlocked = std::max (gBlocked, std::abs (stage.process (x, 1.0)));
         gFresh = std::max (gFresh, std::abs (reference.process (x, 1.0)));
     }
-    EXPECT_GT (std::abs (stage.vGrid - stage.vk), 2.0);
+    EXPECT_GT (std::abs (stage.gridVoltage() - stage.cathodeVoltage()), 2.0);
     EXPECT_NE (gBlocked, gFresh);
 }
 
 TEST (TriodeStage, ExtrapolatesBeyondTheTable)
 {
     TriodeStage stage = preparedStage (4.7e-6);
-    const auto& t = stage.ipOfVgk;
+    const auto& t = stage.plateCurrentTable();
     EXPECT_EQ (t.first, -12.0);
     EXPECT_EQ (t.last, 4.0);
     EXPECT_EQ (t.perVolt, 128.0);
