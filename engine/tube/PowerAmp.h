@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tube/PowerAmpSpec.h"
+#include "tube/PowerAmpComponents.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tube/StageSpec.h"
+#include "tube/StageComponents.h"
 
 #include <cstdint>
 #include <vector>

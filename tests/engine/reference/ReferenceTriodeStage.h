@@ -4,7 +4,7 @@
 // circuits and the engine as they were before the speed work, kept unchanged so that the
 // optimised engine can be compared with it. Everything else comes from the live engine.
 
-#include "tube/StageSpec.h"
+#include "tube/StageComponents.h"
 
 #include <cstdint>
 #include <vector>
