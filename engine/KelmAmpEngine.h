@@ -122,14 +122,16 @@ public:
     }
 
     // Largest input sample magnitude the engine takes in: 18 dB over full scale, far above
-    // anything an instrument or interface delivers. A sample beyond it (or NaN, infinite) is
-    // damaged data and enters as silence. Clipping it to the range instead would still let a
-    // sustained absurd input (a DC offset of 10, say) build up the reverb and charge the first
-    // valve stages' input coupling (1 s time constant) for seconds after it ends.
+    // anything an instrument or interface delivers. Larger samples are limited to it, so a hot
+    // signal is clipped rather than cut full of holes and an absurd value (1e30, say) cannot
+    // flood the reverb and the valve stages; NaN and infinity enter as silence.
     static constexpr double kInputLimit = 8.0;
 
 private:
-    static double limitInput (double x) { return std::abs (x) <= kInputLimit ? x : 0.0; }
+    static double limitInput (double x)
+    {
+        return std::isfinite (x) ? std::clamp (x, -kInputLimit, kInputLimit) : 0.0;
+    }
 
     // Below this side level an amp that has been switched off stops its circuit.
     static constexpr double kRunFloor = 1.0e-6;
