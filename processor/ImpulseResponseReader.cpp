@@ -1,5 +1,7 @@
 #include "ImpulseResponseReader.h"
 
+#include "AudioFileChunks.h"
+
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -62,6 +64,20 @@ bool declaredLengthFits (const juce::AudioFormatReader& reader, juce::int64 file
     return available >= 0 && reader.lengthInSamples <= available / bytesPerFrame;
 }
 
+// The framework's WAV and AIFF readers walk every chunk of the file when they are created; the
+// chunks are checked first.
+bool chunksAreSound (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+
+    if (dynamic_cast<juce::WavAudioFormat*> (format) == nullptr && dynamic_cast<juce::AiffAudioFormat*> (format) == nullptr)
+        return true;
+
+    // A file that does not open is left to the reader, which then refuses it.
+    juce::FileInputStream input (file);
+    return ! input.openedOk() || audioFileChunksAreSound (input);
+}
+
 } // namespace
 
 juce::String describeImpulseResponse (juce::int64 numSamples, double sampleRate, int numChannels)
@@ -91,6 +107,12 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+
+    if (! chunksAreSound (file, formats))
+    {
+        error = damagedMessage (file);
+        return false;
+    }
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StateBlob.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,16 @@ SideView viewOf (KelmMarquettProcessor& proc, int side)
 {
     return { proc.irLoaded[side].load(), proc.getIrPath (side), proc.getIrInfo (side),
              proc.apvts.getRawParameterValue (side == 0 ? "hdIr" : "mtIr")->load() };
+}
+
+// A saved state of the processor's parameters whose Zodadozi 15 side names the file.
+juce::MemoryBlock stateNaming (KelmMarquettProcessor& proc, const juce::File& file)
+{
+    kelm::StateProperties properties;
+    properties.irPath[0] = file.getFullPathName();
+    juce::MemoryBlock blob;
+    kelm::writeStateBlob (proc.apvts.copyState(), properties, blob);
+    return blob;
 }
 
 } // namespace
@@ -162,4 +173,28 @@ TEST (ImpulseLoading, HookConvolvesFlaggedSidesWithTheirResponse)
     EXPECT_EQ (mt[0], 1.0);
     for (int i = 1; i < 256; ++i)
         EXPECT_EQ (mt[i], 0.0);
+}
+
+// A project naming a WAV or AIFF file whose chunks are damaged restores promptly: the side is
+// left without a response, its path kept. Well-formed files with odd or empty chunks load.
+TEST (ImpulseLoading, RestoreOfDamagedChunksReturnsPromptly)
+{
+    TempFolder tmp;
+    KelmMarquettProcessor proc;
+
+    for (const auto& c : chunkCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        c.write (file);
+        const auto blob = stateNaming (proc, file);
+
+        ASSERT_TRUE (returnsWithin (std::chrono::seconds (5), [&proc, &blob] {
+            proc.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        })) << "restore hangs";
+
+        EXPECT_EQ (proc.irLoaded[0].load(), c.outcome == ChunkCase::loads);
+        EXPECT_EQ (proc.getIrPath (0), file.getFullPathName());
+        EXPECT_EQ (proc.getIrInfo (0).isNotEmpty(), c.outcome == ChunkCase::loads);
+    }
 }
