@@ -2,8 +2,11 @@
 
 #include "AudioFileChunks.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sys/stat.h>
 
 namespace kelm
@@ -26,6 +29,16 @@ juce::String unsupportedMessage (const juce::File& file)
 juce::String damagedMessage (const juce::File& file)
 {
     return "Couldn't read " + file.getFileName() + " (the file is truncated or damaged).";
+}
+
+juce::String silentMessage (const juce::File& file)
+{
+    return "Couldn't read " + file.getFileName() + " (it holds no sound).";
+}
+
+juce::String tooLoudMessage (const juce::File& file)
+{
+    return "Couldn't read " + file.getFileName() + " (its samples are far beyond full scale).";
 }
 
 // Size in bytes of a regular file, or -1 for anything else (missing, directory, FIFO,
@@ -174,6 +187,8 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
 
     // A NaN or infinity would turn the whole normalised response into NaN.
     const auto* samples = mono.getReadPointer (0);
+    float peak = 0.0f;
+    double energy = 0.0;
 
     for (int i = 0; i < mono.getNumSamples(); ++i)
     {
@@ -182,6 +197,30 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
             error = damagedMessage (file);
             return false;
         }
+
+        peak = std::max (peak, std::abs (samples[i]));
+        energy += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    }
+
+    // The convolution trims the response to where it reaches -80 dB, in single precision as
+    // here; nothing louder leaves a silent response.
+    if (peak < juce::Decibels::decibelsToGain (-80.0f))
+    {
+        error = silentMessage (file);
+        return false;
+    }
+
+    // It then resamples the response to the host's rate and scales it by the inverse root of its
+    // energy, summed in single precision. Resampling (linear interpolation and a low-pass of
+    // gain at most 1) multiplies the energy by less than twice the ratio of the rates plus one;
+    // with twice that as margin and host rates up to the highest rate read, the sum stays finite.
+    // An infinite sum would make the scale zero, or NaN.
+    const double headroom = 4.0 * (impulseLimits::maxSampleRate / rate + 1.0);
+
+    if (! (energy * headroom < static_cast<double> (std::numeric_limits<float>::max())))
+    {
+        error = tooLoudMessage (file);
+        return false;
     }
 
     out.mono = std::move (mono);

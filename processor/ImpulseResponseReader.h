@@ -29,8 +29,9 @@ namespace impulseLimits
 // block or never end); a WAV or AIFF file's chunks are checked before the framework's reader
 // parses them; the header's rate, channel count and length are checked against sane ranges
 // and against the file's real size before any audio is read, and at most two seconds are
-// read, in small blocks. On failure returns false, sets error to a message naming the file
-// and leaves out untouched.
+// read, in small blocks. A response that the convolution would trim or normalise to silence,
+// or to infinity or NaN, is refused. On failure returns false, sets error to a message naming
+// the file and leaves out untouched.
 bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::String& error);
 
 // "2000 ms, 48.0 kHz" plus ", stereo summed to mono" for two or more channels.
