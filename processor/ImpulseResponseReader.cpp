@@ -31,6 +31,12 @@ juce::String damagedMessage (const juce::File& file)
     return "Couldn't read " + file.getFileName() + " (the file is truncated or damaged).";
 }
 
+juce::String tooLargeMessage (const juce::File& file)
+{
+    return "Couldn't read " + file.getFileName()
+         + " (its first two seconds hold more audio than eight channels at 384 kHz).";
+}
+
 juce::String silentMessage (const juce::File& file)
 {
     return "Couldn't read " + file.getFileName() + " (it holds no sound).";
@@ -160,6 +166,12 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
     const auto cap = static_cast<juce::int64> (rate * impulseLimits::maxSeconds);
     const auto length = std::min (reader->lengthInSamples, cap);
     const auto nch = static_cast<int> (numChannels);
+
+    if (length * numChannels > impulseLimits::maxSamplesRead)
+    {
+        error = tooLargeMessage (file);
+        return false;
+    }
 
     // Read in small blocks and average as we go: memory stays at the mono result plus one block,
     // however many channels the file has. Per sample this is the same sum as averaging a buffer

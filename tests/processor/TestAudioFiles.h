@@ -205,6 +205,13 @@ inline void writeRawAiff (const juce::File& file, juce::uint16 channels, juce::u
 }
 
 
+// Makes the file `size` bytes long; bytes past its old end are a hole that reads as zeros and
+// takes no space on disk.
+inline bool extendSparse (const juce::File& file, juce::int64 size)
+{
+    return ::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (size)) == 0;
+}
+
 // Runs the call on a thread of its own and waits up to a time that only a hang exceeds. A call
 // still running then cannot be stopped: it is left behind and false returned, so that the test
 // fails instead of hanging.
