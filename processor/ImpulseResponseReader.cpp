@@ -1,7 +1,12 @@
 #include "ImpulseResponseReader.h"
 
+#include "AudioFileChunks.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sys/stat.h>
 
 namespace kelm
@@ -24,6 +29,22 @@ juce::String unsupportedMessage (const juce::File& file)
 juce::String damagedMessage (const juce::File& file)
 {
     return "Couldn't read " + file.getFileName() + " (the file is truncated or damaged).";
+}
+
+juce::String tooLargeMessage (const juce::File& file)
+{
+    return "Couldn't read " + file.getFileName()
+         + " (its first two seconds hold more audio than eight channels at 384 kHz).";
+}
+
+juce::String silentMessage (const juce::File& file)
+{
+    return "Couldn't read " + file.getFileName() + " (it holds no sound).";
+}
+
+juce::String tooLoudMessage (const juce::File& file)
+{
+    return "Couldn't read " + file.getFileName() + " (its samples are far beyond full scale).";
 }
 
 // Size in bytes of a regular file, or -1 for anything else (missing, directory, FIFO,
@@ -62,6 +83,20 @@ bool declaredLengthFits (const juce::AudioFormatReader& reader, juce::int64 file
     return available >= 0 && reader.lengthInSamples <= available / bytesPerFrame;
 }
 
+// The framework's WAV and AIFF readers walk every chunk of the file when they are created; the
+// chunks are checked first.
+bool chunksAreSound (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+
+    if (dynamic_cast<juce::WavAudioFormat*> (format) == nullptr && dynamic_cast<juce::AiffAudioFormat*> (format) == nullptr)
+        return true;
+
+    // A file that does not open is left to the reader, which then refuses it.
+    juce::FileInputStream input (file);
+    return ! input.openedOk() || audioFileChunksAreSound (input);
+}
+
 } // namespace
 
 juce::String describeImpulseResponse (juce::int64 numSamples, double sampleRate, int numChannels)
@@ -91,6 +126,12 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+
+    if (! chunksAreSound (file, formats))
+    {
+        error = damagedMessage (file);
+        return false;
+    }
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
@@ -126,6 +167,12 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
     const auto length = std::min (reader->lengthInSamples, cap);
     const auto nch = static_cast<int> (numChannels);
 
+    if (length * numChannels > impulseLimits::maxSamplesRead)
+    {
+        error = tooLargeMessage (file);
+        return false;
+    }
+
     // Read in small blocks and average as we go: memory stays at the mono result plus one block,
     // however many channels the file has. Per sample this is the same sum as averaging a buffer
     // of the whole file: cleared, then each channel in order added with gain 1 / nch.
@@ -152,6 +199,8 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
 
     // A NaN or infinity would turn the whole normalised response into NaN.
     const auto* samples = mono.getReadPointer (0);
+    float peak = 0.0f;
+    double energy = 0.0;
 
     for (int i = 0; i < mono.getNumSamples(); ++i)
     {
@@ -160,6 +209,30 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
             error = damagedMessage (file);
             return false;
         }
+
+        peak = std::max (peak, std::abs (samples[i]));
+        energy += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    }
+
+    // The convolution trims the response to where it reaches -80 dB, in single precision as
+    // here; nothing louder leaves a silent response.
+    if (peak < juce::Decibels::decibelsToGain (-80.0f))
+    {
+        error = silentMessage (file);
+        return false;
+    }
+
+    // It then resamples the response to the host's rate and scales it by the inverse root of its
+    // energy, summed in single precision. Resampling (linear interpolation and a low-pass of
+    // gain at most 1) multiplies the energy by less than twice the ratio of the rates plus one;
+    // with twice that as margin and host rates up to the highest rate read, the sum stays finite.
+    // An infinite sum would make the scale zero, or NaN.
+    const double headroom = 4.0 * (impulseLimits::maxSampleRate / rate + 1.0);
+
+    if (! (energy * headroom < static_cast<double> (std::numeric_limits<float>::max())))
+    {
+        error = tooLoudMessage (file);
+        return false;
     }
 
     out.mono = std::move (mono);

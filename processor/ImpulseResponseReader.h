@@ -23,13 +23,20 @@ namespace impulseLimits
     constexpr int maxChannels = 64;
     constexpr double maxSeconds = 2.0;
     constexpr juce::int64 minSamples = 8;
+
+    // Samples read (frames times channels): as many as two seconds of eight channels at
+    // 384 kHz. Reading runs on the caller's thread, which for a restored project may be one
+    // that holds up the host's audio; this keeps it to a few tens of milliseconds.
+    constexpr juce::int64 maxSamplesRead = 8 * 384000 * 2;
 }
 
 // Reads an impulse-response file. Only regular files are opened (a FIFO or device would
-// block or never end); the header's rate, channel count and length are checked against sane
-// ranges and against the file's real size before any audio is read, and at most two seconds
-// are read, in small blocks. On failure returns false, sets error to a message naming the
-// file and leaves out untouched.
+// block or never end); a WAV or AIFF file's chunks are checked before the framework's reader
+// parses them; the header's rate, channel count and length are checked against sane ranges
+// and against the file's real size, and the amount to read against the limit above, before
+// any audio is read; at most two seconds are read, in small blocks. A response that the
+// convolution would trim or normalise to silence, or to infinity or NaN, is refused. On
+// failure returns false, sets error to a message naming the file and leaves out untouched.
 bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::String& error);
 
 // "2000 ms, 48.0 kHz" plus ", stereo summed to mono" for two or more channels.

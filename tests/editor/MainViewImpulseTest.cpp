@@ -1,6 +1,7 @@
 // The impulse-response row: a chosen file goes to the processor, a failure shows a warning,
 // removing restores the row. Driven through the chooser's result, without a dialog.
 #include "MainViewTestAccess.h"
+#include "../processor/TestAudioFiles.h"
 
 using kelm::test::MainViewRig;
 using A = MainViewTestAccess;
@@ -105,4 +106,42 @@ TEST (MainViewImpulse, ToggleOffShowsTheFileButUnfadesTheCab)
     rig.tick();
     EXPECT_EQ (A::irLoad (view, 1).getButtonText(), "");
     EXPECT_TRUE (A::irLoad (view, 1).getTooltip().startsWith (" ("));
+}
+
+// Damaged WAV and AIFF files chosen with the load button: the choice returns promptly, a damaged
+// file shows the warning and leaves the side as it was; well-formed ones with odd or empty
+// chunks load.
+TEST (MainViewImpulse, DamagedChunksWarnPromptly)
+{
+    using kelm::testfiles::ChunkCase;
+    TempFolder temp;
+    MainViewRig rig;
+    auto& view = *rig.view;
+    auto warnings = A::captureWarnings (view);
+
+    for (const auto& c : kelm::testfiles::chunkCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = temp.dir.getChildFile (c.name);
+        c.write (file);
+        rig.processor.clearImpulse (0);
+        warnings->clear();
+
+        ASSERT_TRUE (kelm::testfiles::returnsWithin (std::chrono::seconds (5), [&view, file] { A::chooseFile (view, 0, file); }))
+            << "loading hangs";
+
+        if (c.outcome == ChunkCase::loads)
+        {
+            EXPECT_TRUE (warnings->empty());
+            EXPECT_EQ (rig.processor.getIrPath (0), file.getFullPathName());
+        }
+        else
+        {
+            ASSERT_EQ (warnings->size(), 1u);
+            EXPECT_EQ (warnings->front().second, c.outcome == ChunkCase::empty
+                                                     ? juce::String (c.name) + " is empty."
+                                                     : "Couldn't read " + juce::String (c.name) + " (the file is truncated or damaged).");
+            EXPECT_TRUE (rig.processor.getIrPath (0).isEmpty());
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StateBlob.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,43 @@ SideView viewOf (KelmMarquettProcessor& proc, int side)
 {
     return { proc.irLoaded[side].load(), proc.getIrPath (side), proc.getIrInfo (side),
              proc.apvts.getRawParameterValue (side == 0 ? "hdIr" : "mtIr")->load() };
+}
+
+// A saved state of the processor's parameters whose Zodadozi 15 side names the file.
+juce::MemoryBlock stateNaming (KelmMarquettProcessor& proc, const juce::File& file)
+{
+    kelm::StateProperties properties;
+    properties.irPath[0] = file.getFullPathName();
+    juce::MemoryBlock blob;
+    kelm::writeStateBlob (proc.apvts.copyState(), properties, blob);
+    return blob;
+}
+
+// A FLAC file of the response cut behind its metadata blocks: a header that promises audio,
+// and no audio frames.
+void writeFlacHeaderOnly (const juce::File& file)
+{
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (
+            file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 4800);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, defaultSample (0, i));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto* b = static_cast<const unsigned char*> (bytes.getData());
+    size_t end = 4; // "fLaC", then blocks of a flag-and-type byte and a 24-bit length
+
+    for (bool last = false; ! last && end + 4 <= bytes.getSize();)
+    {
+        last = (b[end] & 0x80) != 0;
+        end += 4 + ((size_t) b[end + 1] << 16 | (size_t) b[end + 2] << 8 | b[end + 3]);
+    }
+
+    file.replaceWithData (b, end);
 }
 
 } // namespace
@@ -68,6 +106,15 @@ TEST (ImpulseLoading, FailureChangesNothing)
     huge.declaredDataBytes = 0x7ffffff0;
     writeRawWav (tmp["huge.wav"], huge);
 
+    // Responses the convolution would trim or normalise to silence, or to infinity or NaN.
+    const float quietest = juce::Decibels::decibelsToGain (-80.0f);
+    ASSERT_TRUE (writeAudio (tmp["zeros.wav"], 48000.0, 2, 4800, 16, [] (int, int) { return 0.0f; }));
+    ASSERT_TRUE (writeAudio (tmp["denormals.wav"], 48000.0, 1, 4800, 32, [] (int, int i) { return (i % 2 ? 1.0e-40f : -1.0e-39f); }));
+    ASSERT_TRUE (writeAudio (tmp["below -80 dB.wav"], 48000.0, 1, 4800, 32, [=] (int, int) { return std::nextafter (quietest, 0.0f); }));
+    ASSERT_TRUE (writeAudio (tmp["overflow.wav"], 48000.0, 1, 4800, 32, [] (int, int) { return 3.0e38f; }));
+    ASSERT_TRUE (writeAudio (tmp["too loud.wav"], 48000.0, 1, 4800, 32, [] (int, int) { return 1.0e18f; }));
+    writeFlacHeaderOnly (tmp["cut.flac"]);
+
     KelmMarquettProcessor proc;
     proc.prepareToPlay (48000.0, 512);
     juce::String error;
@@ -85,6 +132,12 @@ TEST (ImpulseLoading, FailureChangesNothing)
         { "folder.wav", "Couldn't read folder.wav (use a WAV or AIFF file)." },
         { "huge.wav", nullptr },
         { "missing.wav", "Couldn't read missing.wav (use a WAV or AIFF file)." },
+        { "zeros.wav", "Couldn't read zeros.wav (it holds no sound)." },
+        { "denormals.wav", "Couldn't read denormals.wav (it holds no sound)." },
+        { "below -80 dB.wav", "Couldn't read below -80 dB.wav (it holds no sound)." },
+        { "cut.flac", "Couldn't read cut.flac (it holds no sound)." },
+        { "overflow.wav", "Couldn't read overflow.wav (its samples are far beyond full scale)." },
+        { "too loud.wav", "Couldn't read too loud.wav (its samples are far beyond full scale)." },
     };
 
     for (const auto& c : cases)
@@ -162,4 +215,78 @@ TEST (ImpulseLoading, HookConvolvesFlaggedSidesWithTheirResponse)
     EXPECT_EQ (mt[0], 1.0);
     for (int i = 1; i < 256; ++i)
         EXPECT_EQ (mt[i], 0.0);
+}
+
+// Responses at the edges of what the convolution trims and normalises: one sample at -80 dB
+// and nothing louder, a real but quiet one, one far beyond full scale. Each loads, and an
+// impulse through a side at another rate comes out finite, normalised where the convolution
+// normalises (to an energy of 1/64).
+TEST (ImpulseLoading, QuietAndLoudResponsesStillPlay)
+{
+    TempFolder tmp;
+    const float quietest = juce::Decibels::decibelsToGain (-80.0f);
+
+    struct Case { const char* name; std::function<float (int, int)> sample; bool normalised; };
+    const Case cases[] = {
+        { "at -80 dB.wav", [=] (int, int i) { return i == 100 ? quietest : 0.0f; }, false },
+        { "quiet.wav", [] (int, int i) { return 3.0e-4f * std::exp (-0.002f * (float) i); }, true },
+        { "loud.wav", [] (int, int i) { return 1.0e15f * std::exp (-0.002f * (float) i); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        ASSERT_TRUE (writeAudio (file, 48000.0, 1, 4800, 32, c.sample));
+
+        KelmMarquettProcessor proc;
+        juce::String error;
+        ASSERT_TRUE (proc.loadImpulse (0, file, error)) << error;
+        proc.prepareToPlay (96000.0, 512); // installs the response, resampled
+        proc.engine.setParams (proc.readParams());
+
+        double energy = 0.0;
+
+        for (int block = 0; block < 60; ++block)
+        {
+            double hd[256] = { block == 0 ? 1.0 : 0.0 };
+            double mt[256] = {};
+            proc.irHook (hd, mt, 256);
+
+            for (double v : hd)
+            {
+                ASSERT_TRUE (std::isfinite (v));
+                energy += v * v;
+            }
+        }
+
+        if (c.normalised)
+            EXPECT_NEAR (energy, 1.0 / 64.0, 1.0e-3);
+        else
+            EXPECT_GT (energy, 0.0);
+    }
+}
+
+// A project naming a WAV or AIFF file whose chunks are damaged restores promptly: the side is
+// left without a response, its path kept. Well-formed files with odd or empty chunks load.
+TEST (ImpulseLoading, RestoreOfDamagedChunksReturnsPromptly)
+{
+    TempFolder tmp;
+    KelmMarquettProcessor proc;
+
+    for (const auto& c : chunkCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        c.write (file);
+        const auto blob = stateNaming (proc, file);
+
+        ASSERT_TRUE (returnsWithin (std::chrono::seconds (5), [&proc, &blob] {
+            proc.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        })) << "restore hangs";
+
+        EXPECT_EQ (proc.irLoaded[0].load(), c.outcome == ChunkCase::loads);
+        EXPECT_EQ (proc.getIrPath (0), file.getFullPathName());
+        EXPECT_EQ (proc.getIrInfo (0).isNotEmpty(), c.outcome == ChunkCase::loads);
+    }
 }

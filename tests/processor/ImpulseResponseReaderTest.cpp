@@ -196,3 +196,40 @@ TEST (ImpulseResponseReader, RefusesDirectoriesDevicesAndFifosWithoutOpeningThem
 
     expectRefusedUntouched (pending.get(), fifo);
 }
+
+// At most as many samples as two seconds of eight channels at 384 kHz are read; a file whose
+// first two seconds hold more is refused before its audio is read. 8-bit sparse files: a few
+// megabytes that take no disk space, their holes reading as full-scale DC.
+TEST (ImpulseResponseReader, RefusesMoreAudioThanEightChannelsAt384kHz)
+{
+    TempFolder tmp;
+
+    struct Case { const char* name; juce::uint32 rate; juce::uint32 frames; bool loads; };
+    const Case cases[] = {
+        { "at limit.wav", 384000, 768000, true },      // 8 x 768000 = 6144000 samples
+        { "longer.wav", 384000, 800000, true },        // the third second is not read
+        { "over limit.wav", 384001, 768002, false },   // 6144016 samples in two seconds
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        writeChunks (file, "RIFF", "WAVE", { { "fmt ", wavFormat (8, c.rate, 8) }, { "data", {}, 8 * (juce::int64) c.frames } });
+        ASSERT_TRUE (extendSparse (file, 44 + 8 * (juce::int64) c.frames));
+
+        const auto r = readFile (file);
+
+        if (c.loads)
+        {
+            ASSERT_TRUE (r.ok) << r.error;
+            EXPECT_EQ (r.ir.mono.getNumSamples(), 768000);
+            EXPECT_EQ (r.ir.description, "2000 ms, 384.0 kHz, stereo summed to mono");
+        }
+        else
+        {
+            expectRefusedUntouched (r, file);
+            EXPECT_EQ (r.error, "Couldn't read over limit.wav (its first two seconds hold more audio than eight channels at 384 kHz).");
+        }
+    }
+}

@@ -5,7 +5,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <unistd.h>
 #include <vector>
 
@@ -73,7 +76,98 @@ inline bool writeAudio (const juce::File& file, double rate, int channels, int n
     return writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
 }
 
-// A RIFF/WAVE file built byte by byte, so that every header field can be set to any value.
+// Bytes of a hand-made file, written field by field in either byte order.
+struct Bytes
+{
+    std::vector<char> data;
+
+    Bytes& text (const char* s) { data.insert (data.end(), s, s + std::strlen (s)); return *this; }
+    Bytes& le16 (juce::uint32 v) { return put (v, 2, false); }
+    Bytes& le32 (juce::uint32 v) { return put (v, 4, false); }
+    Bytes& le64 (juce::uint64 v) { return put (v, 8, false); }
+    Bytes& be16 (juce::uint32 v) { return put (v, 2, true); }
+    Bytes& be32 (juce::uint32 v) { return put (v, 4, true); }
+    Bytes& fill (size_t n, char c) { data.insert (data.end(), n, c); return *this; }
+    Bytes& add (const std::vector<char>& more) { data.insert (data.end(), more.begin(), more.end()); return *this; }
+    operator std::vector<char>() const { return data; }
+
+    Bytes& put (juce::uint64 v, int n, bool bigEndian)
+    {
+        for (int i = 0; i < n; ++i)
+            data.push_back (static_cast<char> (v >> (8 * (bigEndian ? n - 1 - i : i))));
+        return *this;
+    }
+};
+
+// One chunk of a RIFF or AIFF file. Its header declares the size of its bytes unless `declared`
+// says otherwise (a file cut short, or a damaged size field). A whole chunk of odd size is
+// followed by a pad byte unless `padded` is false.
+struct Chunk
+{
+    const char* type;
+    std::vector<char> bytes;
+    juce::int64 declared = -1;
+    bool padded = true;
+
+    juce::int64 declaredSize() const { return declared >= 0 ? declared : static_cast<juce::int64> (bytes.size()); }
+};
+
+// Writes a container ("RIFF", "RF64" or "FORM") of the given form type ("WAVE", "AIFF",
+// "AIFC") holding the chunks. The container's size is what the chunk headers declare, as in a
+// file that was whole before it was cut; RF64 leaves it to its ds64 chunk.
+inline void writeChunks (const juce::File& file, const char* container, const char* form,
+                         const std::vector<Chunk>& chunks)
+{
+    const bool bigEndian = std::strcmp (container, "FORM") == 0;
+    juce::int64 total = 4;
+
+    for (const auto& c : chunks)
+        total += 8 + c.declaredSize() + (c.declaredSize() & 1);
+
+    Bytes out;
+    out.text (container);
+    out.put (std::strcmp (container, "RF64") == 0 ? 0xffffffffu : static_cast<juce::uint32> (total), 4, bigEndian);
+    out.text (form);
+
+    for (const auto& c : chunks)
+    {
+        out.text (c.type).put (static_cast<juce::uint32> (c.declaredSize()), 4, bigEndian).add (c.bytes);
+
+        if (c.padded && (c.bytes.size() & 1) != 0 && c.declaredSize() == static_cast<juce::int64> (c.bytes.size()))
+            out.fill (1, 0);
+    }
+
+    file.replaceWithData (out.data.data(), out.data.size());
+}
+
+// The body of a WAV format chunk.
+inline std::vector<char> wavFormat (int channels, juce::uint32 rate, int bits, int format = 1)
+{
+    const auto blockAlign = static_cast<juce::uint32> (channels * bits / 8);
+    return Bytes().le16 (static_cast<juce::uint32> (format)).le16 (static_cast<juce::uint32> (channels)).le32 (rate)
+                  .le32 (rate * blockAlign).le16 (blockAlign).le16 (static_cast<juce::uint32> (bits));
+}
+
+// The body of an AIFF COMM chunk at 44.1 kHz.
+inline std::vector<char> aiffCommon (int channels, juce::uint32 frames, int bits)
+{
+    return Bytes().be16 (static_cast<juce::uint32> (channels)).be32 (frames).be16 (static_cast<juce::uint32> (bits))
+                  .be16 (0x400e).be32 (0xac440000).be32 (0); // 44100 as an 80-bit extended float
+}
+
+// An AIFF SSND body: offset and block size 0, then the sample bytes.
+inline std::vector<char> aiffSound (const std::vector<char>& samples)
+{
+    return Bytes().be32 (0).be32 (0).add (samples);
+}
+
+// 16-bit samples of a small constant value (0x1000), in either byte order.
+inline std::vector<char> pcm16Samples (size_t count)
+{
+    return Bytes().fill (count * 2, 0x10);
+}
+
+// A RIFF/WAVE file of a format and a data chunk whose fields can be set to any value.
 struct WavHeader
 {
     juce::uint16 format = 1; // 1 PCM, 3 float
@@ -86,25 +180,8 @@ struct WavHeader
 
 inline void writeRawWav (const juce::File& file, const WavHeader& h)
 {
-    juce::MemoryOutputStream out;
-    const auto blockAlign = static_cast<juce::uint16> (h.channels * h.bits / 8);
-
-    out.write ("RIFF", 4);
-    out.writeInt (static_cast<int> (36 + h.declaredDataBytes));
-    out.write ("WAVE", 4);
-    out.write ("fmt ", 4);
-    out.writeInt (16);
-    out.writeShort (static_cast<short> (h.format));
-    out.writeShort (static_cast<short> (h.channels));
-    out.writeInt (static_cast<int> (h.sampleRate));
-    out.writeInt (static_cast<int> (h.sampleRate * blockAlign));
-    out.writeShort (static_cast<short> (blockAlign));
-    out.writeShort (static_cast<short> (h.bits));
-    out.write ("data", 4);
-    out.writeInt (static_cast<int> (h.declaredDataBytes));
-    out.write (h.data.data(), h.data.size());
-
-    file.replaceWithData (out.getData(), out.getDataSize());
+    writeChunks (file, "RIFF", "WAVE", { { "fmt ", wavFormat (h.channels, h.sampleRate, h.bits, h.format) },
+                                         { "data", h.data, h.declaredDataBytes } });
 }
 
 // A well-formed header for frames of 16-bit PCM whose data is all present.
@@ -113,43 +190,136 @@ inline WavHeader pcm16 (int channels, double rate, int frames)
     WavHeader h;
     h.channels = static_cast<juce::uint16> (channels);
     h.sampleRate = static_cast<juce::uint32> (rate);
-    h.declaredDataBytes = static_cast<juce::uint32> (frames * channels * 2);
-    h.data.assign (h.declaredDataBytes, 0);
-
-    for (size_t i = 0; i < h.data.size(); i += 2)
-        h.data[i + 1] = 0x10; // a small constant value
-
+    h.data = pcm16Samples (static_cast<size_t> (frames * channels));
+    h.declaredDataBytes = static_cast<juce::uint32> (h.data.size());
     return h;
 }
 
-// A big-endian AIFF with a COMM chunk whose fields are given directly.
+// A big-endian AIFF whose COMM fields and SSND size are given directly, with presentBytes of
+// samples present.
 inline void writeRawAiff (const juce::File& file, juce::uint16 channels, juce::uint32 declaredFrames,
                           juce::uint16 bits, juce::uint32 ssndBytes, size_t presentBytes)
 {
-    juce::MemoryOutputStream out;
+    writeChunks (file, "FORM", "AIFF", { { "COMM", aiffCommon (channels, declaredFrames, bits) },
+                                         { "SSND", aiffSound (pcm16Samples (presentBytes / 2)), ssndBytes } });
+}
 
-    const auto be32 = [&out] (juce::uint32 v) { out.writeIntBigEndian (static_cast<int> (v)); };
-    const auto be16 = [&out] (juce::uint16 v) { out.writeShortBigEndian (static_cast<short> (v)); };
 
-    out.write ("FORM", 4);
-    be32 (4 + 26 + 16 + ssndBytes);
-    out.write ("AIFF", 4);
-    out.write ("COMM", 4);
-    be32 (18);
-    be16 (channels);
-    be32 (declaredFrames);
-    be16 (bits);
-    // 44100 as an 80-bit extended float
-    const unsigned char rate[10] = { 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 };
-    out.write (rate, 10);
-    out.write ("SSND", 4);
-    be32 (ssndBytes);
-    be32 (0);
-    be32 (0);
-    std::vector<char> payload (presentBytes, 0x01);
-    out.write (payload.data(), payload.size());
+// Makes the file `size` bytes long; bytes past its old end are a hole that reads as zeros and
+// takes no space on disk.
+inline bool extendSparse (const juce::File& file, juce::int64 size)
+{
+    return ::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (size)) == 0;
+}
 
-    file.replaceWithData (out.getData(), out.getDataSize());
+// Runs the call on a thread of its own and waits up to a time that only a hang exceeds. A call
+// still running then cannot be stopped: it is left behind and false returned, so that the test
+// fails instead of hanging.
+template <typename Call>
+bool returnsWithin (std::chrono::seconds limit, Call call)
+{
+    auto* pending = new std::future<void> (std::async (std::launch::async, std::move (call)));
+
+    if (pending->wait_for (limit) != std::future_status::ready)
+        return false; // kept: its destructor would wait for the call
+
+    pending->get();
+    delete pending;
+    return true;
+}
+
+// WAV and AIFF files whose chunks declare sizes past the file's end, odd sizes and zero sizes,
+// and what loading each should do: well-formed ones load, damaged ones are refused.
+struct ChunkCase
+{
+    enum Outcome { loads, damaged, empty };
+
+    const char* name;
+    std::function<void (const juce::File&)> write;
+    Outcome outcome;
+};
+
+inline std::vector<ChunkCase> chunkCases()
+{
+    const Chunk fmt { "fmt ", wavFormat (1, 48000, 16) };
+    const Chunk data { "data", pcm16Samples (480) };
+    const Chunk comm { "COMM", aiffCommon (1, 480, 16) };
+    const Chunk ssnd { "SSND", aiffSound (pcm16Samples (480)) };
+
+    const auto wav = [=] (std::vector<Chunk> extra) {
+        return [chunks = std::move (extra), fmt, data] (const juce::File& f) {
+            std::vector<Chunk> all { fmt, data };
+            all.insert (all.end(), chunks.begin(), chunks.end());
+            writeChunks (f, "RIFF", "WAVE", all);
+        };
+    };
+    const auto aiff = [=] (std::vector<Chunk> extra) {
+        return [chunks = std::move (extra), comm, ssnd] (const juce::File& f) {
+            std::vector<Chunk> all { comm, ssnd };
+            all.insert (all.end(), chunks.begin(), chunks.end());
+            writeChunks (f, "FORM", "AIFF", all);
+        };
+    };
+
+    const auto label = [] (juce::uint32 size, const char* text) {
+        return Bytes().text ("labl").le32 (size).le32 (1).text (text).fill (1, 0);
+    };
+    const std::vector<char> labels = Bytes().text ("adtl").add (label (8, "cab"));
+    const std::vector<char> info = Bytes().text ("INFO").text ("INAM").le32 (4).text ("cab").fill (1, 0);
+    const std::vector<char> cues = Bytes().le32 (1).le32 (1).le32 (0).text ("data").le32 (0).le32 (0).le32 (0);
+    const std::vector<char> loops = Bytes().fill (36, 0);
+    const std::vector<char> ds64 = Bytes().le64 (4 + 8 + 28 + 8 + 16 + 8 + 960).le64 (1 << 20).le64 (480).le32 (0);
+    const std::vector<char> markers = Bytes().be16 (2).be16 (1).be32 (0).fill (1, 2).text ("ab").fill (1, 0)
+                                             .be16 (2).be32 (100).fill (1, 3).text ("cab");
+    const std::vector<char> comment = Bytes().be16 (1).be32 (0).be16 (1).be16 (3).text ("cab").fill (1, 0);
+
+    std::vector<Chunk> flood;
+    for (int i = 0; i < 2000; ++i)
+        flood.push_back ({ "bext", {} });
+
+    return {
+        // A cue-label list cut short: the framework's reader loops at the end of the file.
+        { "labels cut.wav", wav ({ { "LIST", labels, 1000 } }), ChunkCase::damaged },
+        { "label past its list.wav", wav ({ { "LIST", Bytes().text ("adtl").add (label (100, "cab")) } }), ChunkCase::damaged },
+        { "empty label.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (0) } }), ChunkCase::damaged },
+        { "info cut.wav", wav ({ { "LIST", info, 200 } }), ChunkCase::damaged },
+        { "other list cut.wav", wav ({ { "LIST", Bytes().text ("wavl"), 5000 } }), ChunkCase::damaged },
+        { "cues cut.wav", wav ({ { "cue ", cues, 4000 } }), ChunkCase::damaged },
+        { "loops cut.wav", wav ({ { "smpl", loops, 70000 } }), ChunkCase::damaged },
+        { "format cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { { "fmt ", fmt.bytes, 3000 }, data }); }, ChunkCase::damaged },
+        { "data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", data.bytes, 96000 } }); }, ChunkCase::damaged },
+        { "rf64 data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RF64", "WAVE", { { "ds64", ds64 }, fmt, data }); }, ChunkCase::damaged },
+        { "too many chunks.wav", wav (flood), ChunkCase::damaged },
+        { "too many cues.wav", wav ({ { "cue ", Bytes().fill (20000, 0) } }), ChunkCase::damaged },
+        { "zero data.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", {} } }); }, ChunkCase::empty },
+        { "zero list.wav", wav ({ { "LIST", {} }, { "cue ", {} } }), ChunkCase::loads },
+        { "odd info.wav", wav ({ { "LIST", Bytes().text ("INFO").text ("INAM").le32 (3).text ("cab") }, { "JUNK", { 'x', 'y' } } }), ChunkCase::loads },
+        { "odd labels unpadded.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (5).le32 (1).fill (1, 0), -1, false } }), ChunkCase::loads },
+        { "odd last chunk padded.wav", wav ({ { "LIST", labels }, { "JUNK", { 'x', 'y', 'z' } } }), ChunkCase::loads },
+        { "odd last chunk unpadded.wav", wav ({ { "LIST", info }, { "JUNK", { 'x', 'y', 'z' }, -1, false } }), ChunkCase::loads },
+        { "odd data.wav", [=] (const juce::File& f) {
+              writeChunks (f, "RIFF", "WAVE", { { "fmt ", wavFormat (1, 48000, 8) }, { "data", Bytes().fill (481, '\x90') }, { "LIST", info } }); },
+          ChunkCase::loads },
+        { "rf64.wav", [=] (const juce::File& f) {
+              auto sizes = ds64;
+              sizes[8] = static_cast<char> (data.bytes.size()); // the data size, little-endian: 960
+              sizes[9] = static_cast<char> (data.bytes.size() >> 8);
+              sizes[10] = 0;
+              writeChunks (f, "RF64", "WAVE", { { "ds64", sizes }, fmt, { "data", data.bytes, 0xffffffff } }); },
+          ChunkCase::loads },
+
+        { "common cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { { "COMM", comm.bytes, 3000 }, ssnd }); }, ChunkCase::damaged },
+        { "sound cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "SSND", ssnd.bytes, 96008 } }); }, ChunkCase::damaged },
+        { "markers cut.aif", aiff ({ { "MARK", markers, 300 } }), ChunkCase::damaged },
+        { "marker count.aif", aiff ({ { "MARK", Bytes().be16 (65535).be16 (1).be32 (0).fill (1, 2).text ("ab").fill (1, 0) } }), ChunkCase::damaged },
+        { "comment count.aif", aiff ({ { "COMT", Bytes().be16 (9).add (std::vector<char> (comment.begin() + 2, comment.end())) } }), ChunkCase::damaged },
+        { "instrument cut.aif", aiff ({ { "INST", Bytes().fill (20, 0), 400 } }), ChunkCase::damaged },
+        { "zero markers.aif", aiff ({ { "MARK", {} } }), ChunkCase::damaged },
+        { "zero category.aif", aiff ({ { "cate", {} } }), ChunkCase::damaged },
+        { "markers.aif", aiff ({ { "MARK", markers }, { "COMT", comment } }), ChunkCase::loads },
+        { "odd chunk padded.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "NAME", { 'c', 'a', 'b' } }, ssnd }); }, ChunkCase::loads },
+        { "odd last chunk unpadded.aif", aiff ({ { "ANNO", { 'c', 'a', 'b' }, -1, false } }), ChunkCase::loads },
+    };
 }
 
 } // namespace kelm::testfiles
