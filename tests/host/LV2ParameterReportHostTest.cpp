@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -97,18 +99,48 @@ public:
 
     std::string error;
 
-    // Runs one block of silence and returns the values the plug-in reported, by parameter id.
-    std::map<juce::String, float> run()
+    // What the host hands the plug-in for a block: room on the output port (the whole buffer
+    // unless given), and optionally a request for property values (patch:Get) naming one
+    // parameter id, or none when empty.
+    struct Block
     {
-        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (ports.at (symbols.at ("in")).data());
-        in->atom = { (uint32_t) sizeof (LV2_Atom_Sequence_Body), map (LV2_ATOM__Sequence) };
-        in->body = { 0, 0 };
+        uint32_t outputRoom = 0;
+        std::optional<std::string> get;
+    };
+
+    // Runs one block of silence and returns the values the plug-in reported, by parameter id.
+    std::map<juce::String, float> run() { return run (Block {}); }
+
+    std::map<juce::String, float> run (const Block& block)
+    {
+        auto& inBuffer = ports.at (symbols.at ("in"));
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &mapFeatureData);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (inBuffer.data()), inBuffer.size() * sizeof (float));
+        LV2_Atom_Forge_Frame sequence, request;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (block.get.has_value())
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &request, 0, map (LV2_PATCH__Get));
+            if (! block.get->empty())
+            {
+                lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, map ((uri + ":" + *block.get).c_str()));
+            }
+            lv2_atom_forge_pop (&forge, &request);
+        }
+        lv2_atom_forge_pop (&forge, &sequence);
 
         auto& outBuffer = ports.at (symbols.at ("out"));
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (outBuffer.data());
-        out->atom = { (uint32_t) (outBuffer.size() * sizeof (float) - sizeof (LV2_Atom)), map (LV2_ATOM__Chunk) };
+        const auto room = (uint32_t) (outBuffer.size() * sizeof (float) - sizeof (LV2_Atom));
+        out->atom = { block.outputRoom > 0 ? block.outputRoom : room, map (LV2_ATOM__Chunk) };
 
         descriptor->run (handle, kBlock);
+
+        if (out->atom.type != map (LV2_ATOM__Sequence))
+            return {};
 
         std::map<juce::String, float> reported;
         const auto prefix = uri + ":";
@@ -275,7 +307,9 @@ TEST_P (LV2ParameterReportHostTest, ReportsEveryValueAfterInstantiationRestoreAn
     ASSERT_EQ (host.error, "");
 
     {
+        // Some hosts run the plug-in first with no room on the output port: the reports wait.
         SCOPED_TRACE ("after instantiation");
+        EXPECT_TRUE (host.run ({ 8, {} }).empty());
         expectReportsOfEveryValue (host.run(), host.savedValues());
         EXPECT_TRUE (host.run().empty()); // reported once, not every block
     }
@@ -325,6 +359,14 @@ TEST_P (LV2ParameterReportHostTest, ReportsEveryValueAfterInstantiationRestoreAn
             = { host.map (LV2_ATOM__Int), std::string (reinterpret_cast<const char*> (&index), sizeof (index)) };
         ASSERT_EQ (host.restore (program), LV2_STATE_SUCCESS);
         expectReportsOfEveryValue (host.run(), host.savedValues());
+    }
+
+    {
+        SCOPED_TRACE ("when asked");
+        expectReportsOfEveryValue (host.run ({ 0, "" }), host.savedValues());
+        const auto one = host.run ({ 0, "hdDrive" });
+        ASSERT_EQ (one.size(), 1u);
+        EXPECT_FLOAT_EQ (one.at ("hdDrive"), host.savedValues().at ("hdDrive"));
     }
 }
 
