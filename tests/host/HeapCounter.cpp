@@ -3,6 +3,24 @@
 #include <cerrno>
 #include <cstddef>
 
+namespace
+{
+
+// Plain thread-local values: reading them never allocates.
+thread_local bool counting = false;
+thread_local long allocations = 0;
+thread_local long releases = 0;
+
+} // namespace
+
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KELM_COUNT_HEAP_CALLS 0
+#else
+ #define KELM_COUNT_HEAP_CALLS 1
+#endif
+
+#if KELM_COUNT_HEAP_CALLS
+
 // The C library's own allocator, which the counting versions below hand on to.
 extern "C"
 {
@@ -17,11 +35,6 @@ void __libc_free (void*);
 
 namespace
 {
-
-// Plain thread-local values: reading them never allocates.
-thread_local bool counting = false;
-thread_local long allocations = 0;
-thread_local long releases = 0;
 
 inline void countAllocation()
 {
@@ -97,8 +110,15 @@ void free (void* pointer)
 
 } // extern "C"
 
+#endif
+
 namespace kelm::host
 {
+
+bool heapCallsCounted()
+{
+    return KELM_COUNT_HEAP_CALLS != 0;
+}
 
 ThreadHeapCounter::ThreadHeapCounter()
 {

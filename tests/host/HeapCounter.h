@@ -12,6 +12,9 @@ struct HeapCalls
     long releases = 0;
 };
 
+// False in sanitizer builds, whose runtimes own the heap functions: nothing is counted there.
+bool heapCallsCounted();
+
 class ThreadHeapCounter
 {
 public:
