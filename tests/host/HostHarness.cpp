@@ -130,3 +130,19 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 }
 
 } // namespace kelm::host
+
+namespace kelm::host
+{
+
+juce::String pluginStateXml (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (size < 9 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356u)
+        return {};
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length > size - 8)
+        return {};
+    return juce::String::fromUTF8 (bytes + 8, (int) length);
+}
+
+} // namespace kelm::host

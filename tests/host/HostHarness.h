@@ -54,3 +54,12 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 void releaseFormats();
 
 } // namespace kelm::host
+
+namespace kelm::host
+{
+
+// The XML inside the plug-in's own state blob ("VC2!", length, XML, zero byte), or an empty
+// string if the data holds none.
+juce::String pluginStateXml (const void* data, size_t size);
+
+} // namespace kelm::host
