@@ -41,6 +41,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    // The 30 Hz tick: polls the processor while the view can be seen, and does nothing while
+    // it is hidden or its window minimised.
     void timerCallback() override;
 
     // Faceplate painters (the faces' paint callbacks read the images and flags below).
@@ -80,6 +83,11 @@ private:
     void buildPresetChooser();
     void buildImages();
     void selectAmp (int amp);
+
+    // Brings every display the attachments do not drive up to date with the processor,
+    // repainting only what changed. With `jumpMeters` the needles go straight to the level
+    // of now instead of taking a step towards it.
+    void poll (bool jumpMeters);
 
     void layoutSideRow (int offset, juce::OwnedArray<juce::TextButton>& micButtons, juce::TextButton& cabButton,
                         juce::Slider& micPosSlider, const char* const (&mixIds)[3]);
@@ -165,6 +173,9 @@ private:
 
     juce::Image hdTolex, mtTolex, hdPanel, mtPanel;
     juce::Image cameoPhoto;
+
+    // Set by a tick skipped while the view could not be seen; the next poll catches up.
+    bool pollSkipped = false;
 
     int highlightedAmp = 0;
     bool mtLeadShown = false;

@@ -1,4 +1,6 @@
 #include "MainView.h"
+#include "MainViewTestAccess.h"
+#include "OnScreen.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "RenderFixture.h"
@@ -218,7 +220,7 @@ TEST (EditorWindow, RendersEverySize)
         {
             window.editor->setSize (600, 900);
             window.sizeChooser().setSelectedId (itemId, juce::sendNotificationSync);
-            window.view().timerCallback();
+            MainViewTestAccess::poll (window.view());
             const auto name = build + "_program" + juce::String (program) + "_" + juce::String (window.editor->getWidth());
             const auto shot = kelm::test::renderComponent (*window.editor);
             kelm::test::writePng (shot, "editor_window_" + name);
