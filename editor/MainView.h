@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ChoiceGroup.h"
+#include "Chooser.h"
 #include "FaceView.h"
 #include "FootSwitch.h"
 #include "HScrollViewport.h"
@@ -127,7 +128,7 @@ private:
     juce::OwnedArray<ui::Switch> switches;
     std::map<juce::String, juce::Component*> controls;
 
-    juce::ComboBox presetBox;
+    ui::Chooser presetBox;
     juce::Slider hdMicPosSlider, mtMicPosSlider;
     ui::SceneView scene;
     ui::VUMeter hdMeter, mtMeter;
@@ -138,7 +139,7 @@ private:
     std::unique_ptr<juce::ButtonParameterAttachment> linkAttachment, matchAttachment;
 
     juce::TextButton syncToggles[2];
-    juce::ComboBox divBoxes[2], cabSizeBoxes[2];
+    ui::Chooser divBoxes[2], cabSizeBoxes[2];
     std::unique_ptr<juce::ButtonParameterAttachment> syncAttachments[2];
     std::unique_ptr<juce::ComboBoxParameterAttachment> divAttachments[2], cabSizeAttachments[2];
 
@@ -162,7 +163,7 @@ private:
 
 public:
     // The window-size chooser; the editor window shows its current scale in it.
-    juce::ComboBox sizeBox;
+    ui::Chooser sizeBox;
 
 private:
     juce::Image backgroundImage;

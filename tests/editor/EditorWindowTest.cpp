@@ -179,6 +179,69 @@ TEST (EditorWindow, TooNarrowAWindowKeepsTheLastLayout)
     EXPECT_FLOAT_EQ (window.view().getTransform().mat00, 0.5f);
 }
 
+// A click on a chooser leaves the keyboard focus with it after its list has closed (chosen
+// from or dismissed with Escape). Arrow keys then must not pick another item: that would
+// apply a program over every setting the user made, or change a setting, a note value or
+// the window size behind the user's back. Return opens the list, where a choice is confirmed.
+TEST (EditorWindow, ArrowKeysOnAClosedChooserChangeNothing)
+{
+    OpenWindow window;
+    auto& view = window.view();
+    window.processor.setCurrentProgram (2);
+    for (auto* id : { "tremSync", "tlSync" }) // their note-value choosers are enabled only then
+    {
+        auto* p = window.processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (1.0f);
+    }
+    MainViewTestAccess::poll (view);
+    kelm::test::OnScreen onScreen (*window.editor);
+    auto* peer = window.editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct Changes : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++count; }
+        void parameterGestureChanged (int, bool) override {}
+        int count = 0;
+    } changes;
+    for (auto* p : window.processor.getParameters())
+        p->addListener (&changes);
+    const auto size = window.size();
+
+    const std::pair<const char*, juce::ComboBox*> choosers[] = {
+        { "program", &MainViewTestAccess::presetBox (view) },
+        { "window size", &view.sizeBox },
+        { "tremolo note value", &MainViewTestAccess::divBox (view, 0) },
+        { "Timeline note value", &MainViewTestAccess::divBox (view, 1) },
+        { "HD15 cab size", &MainViewTestAccess::cabSizeBox (view, 0) },
+        { "MT15 cab size", &MainViewTestAccess::cabSizeBox (view, 1) },
+    };
+    for (auto [name, box] : choosers)
+    {
+        SCOPED_TRACE (name);
+        box->grabKeyboardFocus();
+        ASSERT_TRUE (box->hasKeyboardFocus (false));
+        const int selected = box->getSelectedId();
+        for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey,
+                          juce::KeyPress::upKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey, juce::KeyPress::leftKey })
+            peer->handleKeyPress (juce::KeyPress (key));
+        EXPECT_EQ (box->getSelectedId(), selected);
+        EXPECT_FALSE (box->isPopupActive());
+    }
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (window.processor.getCurrentProgram(), 2);
+    EXPECT_EQ (window.size(), size);
+
+    auto& presets = MainViewTestAccess::presetBox (view);
+    presets.grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (presets.isPopupActive());
+    presets.hidePopup();
+
+    for (auto* p : window.processor.getParameters())
+        p->removeListener (&changes);
+}
+
 // Tooltips need a tooltip window; it belongs to the window, outside the main view, whose
 // layout moves its children.
 TEST (EditorWindow, ShowsTheControlsTooltips)
