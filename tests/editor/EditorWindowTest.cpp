@@ -198,14 +198,25 @@ TEST (EditorWindow, ArrowKeysOnAClosedChooserChangeNothing)
     auto* peer = window.editor->getPeer();
     ASSERT_NE (peer, nullptr);
 
+    // Counts the changes of every parameter.
     struct Changes : juce::AudioProcessorParameter::Listener
     {
+        explicit Changes (juce::AudioProcessor& p) : params (p.getParameters())
+        {
+            for (auto* param : params)
+                param->addListener (this);
+        }
+        ~Changes() override
+        {
+            for (auto* param : params)
+                param->removeListener (this);
+        }
         void parameterValueChanged (int, float) override { ++count; }
         void parameterGestureChanged (int, bool) override {}
+
+        juce::Array<juce::AudioProcessorParameter*> params;
         int count = 0;
-    } changes;
-    for (auto* p : window.processor.getParameters())
-        p->addListener (&changes);
+    } changes (window.processor);
     const auto size = window.size();
 
     const std::pair<const char*, juce::ComboBox*> choosers[] = {
@@ -216,11 +227,19 @@ TEST (EditorWindow, ArrowKeysOnAClosedChooserChangeNothing)
         { "HD15 cab size", &MainViewTestAccess::cabSizeBox (view, 0) },
         { "MT15 cab size", &MainViewTestAccess::cabSizeBox (view, 1) },
     };
+    // The framework takes the keyboard focus only once the display has given the window the
+    // input focus, which a test running beside this one on the same display may take away.
+    auto focus = [] (juce::Component& c)
+    {
+        for (int attempt = 0; attempt < 100 && ! c.hasKeyboardFocus (false); ++attempt)
+            c.grabKeyboardFocus();
+        return c.hasKeyboardFocus (false);
+    };
+
     for (auto [name, box] : choosers)
     {
         SCOPED_TRACE (name);
-        box->grabKeyboardFocus();
-        ASSERT_TRUE (box->hasKeyboardFocus (false));
+        ASSERT_TRUE (focus (*box));
         const int selected = box->getSelectedId();
         for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey,
                           juce::KeyPress::upKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey, juce::KeyPress::leftKey })
@@ -233,13 +252,10 @@ TEST (EditorWindow, ArrowKeysOnAClosedChooserChangeNothing)
     EXPECT_EQ (window.size(), size);
 
     auto& presets = MainViewTestAccess::presetBox (view);
-    presets.grabKeyboardFocus();
+    ASSERT_TRUE (focus (presets));
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_TRUE (presets.isPopupActive());
     presets.hidePopup();
-
-    for (auto* p : window.processor.getParameters())
-        p->removeListener (&changes);
 }
 
 // Tooltips need a tooltip window; it belongs to the window, outside the main view, whose
