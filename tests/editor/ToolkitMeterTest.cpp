@@ -104,10 +104,7 @@ TEST (ToolkitMeter, PaintedNeedleFollowsTheLevel)
                               "toolkit-meter-" + juce::String (db, 0).replace ("-", "minus") + "-x3");
     }
 }
-} // namespace
 
-namespace
-{
 // A meter ticked at a steady level stops asking for paint once its needle has settled; a
 // new level repaints at once. Each repaint covers every pixel that changed, and no more than
 // the needle's old and new places.
