@@ -43,7 +43,11 @@ std::unique_ptr<Knob> makeKnob (juce::AudioProcessorValueTreeState& state, const
     s.setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::shiftModifier);
     knob->addAndMakeVisible (s);
 
+    // The value bubble shows the parameter's own text, as the host shows it: the attachment
+    // supplies the number, the parameter's unit follows it ("-90.0 dB", "380 ms").
     knob->attachment = std::make_unique<SliderAttachment> (state, id, s);
+    if (const auto unit = param->getLabel(); unit.isNotEmpty())
+        s.setTextValueSuffix (" " + unit);
 
     const auto defaultValue = param->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, param->getDefaultValue()));
     s.setDoubleClickReturnValue (true, (double) defaultValue, juce::ModifierKeys::altModifier);

@@ -208,7 +208,7 @@ MainView::MainView (KelmMarquettProcessor& p)
 
     setSize (kWidth, kHeight);
     selectAmp (0);
-    timerCallback();
+    poll (false); // the view is not on the screen yet, but its first paint must be current
     startTimerHz (30);
 }
 

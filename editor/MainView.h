@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ChoiceGroup.h"
+#include "Chooser.h"
 #include "FaceView.h"
 #include "FootSwitch.h"
 #include "HScrollViewport.h"
@@ -41,6 +42,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    // The 30 Hz tick: polls the processor while the view can be seen, and does nothing while
+    // it is hidden or its window minimised.
     void timerCallback() override;
 
     // Faceplate painters (the faces' paint callbacks read the images and flags below).
@@ -81,6 +85,11 @@ private:
     void buildImages();
     void selectAmp (int amp);
 
+    // Brings every display the attachments do not drive up to date with the processor,
+    // repainting only what changed. With `jumpMeters` the needles go straight to the level
+    // of now instead of taking a step towards it.
+    void poll (bool jumpMeters);
+
     void layoutSideRow (int offset, juce::OwnedArray<juce::TextButton>& micButtons, juce::TextButton& cabButton,
                         juce::Slider& micPosSlider, const char* const (&mixIds)[3]);
 
@@ -119,7 +128,7 @@ private:
     juce::OwnedArray<ui::Switch> switches;
     std::map<juce::String, juce::Component*> controls;
 
-    juce::ComboBox presetBox;
+    ui::Chooser presetBox;
     juce::Slider hdMicPosSlider, mtMicPosSlider;
     ui::SceneView scene;
     ui::VUMeter hdMeter, mtMeter;
@@ -130,7 +139,7 @@ private:
     std::unique_ptr<juce::ButtonParameterAttachment> linkAttachment, matchAttachment;
 
     juce::TextButton syncToggles[2];
-    juce::ComboBox divBoxes[2], cabSizeBoxes[2];
+    ui::Chooser divBoxes[2], cabSizeBoxes[2];
     std::unique_ptr<juce::ButtonParameterAttachment> syncAttachments[2];
     std::unique_ptr<juce::ComboBoxParameterAttachment> divAttachments[2], cabSizeAttachments[2];
 
@@ -154,7 +163,7 @@ private:
 
 public:
     // The window-size chooser; the editor window shows its current scale in it.
-    juce::ComboBox sizeBox;
+    ui::Chooser sizeBox;
 
 private:
     juce::Image backgroundImage;
@@ -165,6 +174,9 @@ private:
 
     juce::Image hdTolex, mtTolex, hdPanel, mtPanel;
     juce::Image cameoPhoto;
+
+    // Set by a tick skipped while the view could not be seen; the next poll catches up.
+    bool pollSkipped = false;
 
     int highlightedAmp = 0;
     bool mtLeadShown = false;

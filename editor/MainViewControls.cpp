@@ -225,6 +225,6 @@ void MainView::selectAmp (int amp)
     hdFace.repaint();
     mtFace.repaint();
     if (isTimerRunning())
-        timerCallback();
+        poll (false);
     repaint();
 }

@@ -1,5 +1,5 @@
 // The 30 Hz poll: brings every display the parameter attachments do not drive up to date,
-// repainting only what changed (the meters move on every tick).
+// repainting only what changed, and rests while nobody can see the view.
 #include "MainView.h"
 
 #include "Pedalboard.h"
@@ -45,8 +45,28 @@ void enable (juce::Component* c, bool enabled)
 
 void MainView::timerCallback()
 {
-    hdMeter.followPeak (processor.meterHd.load());
-    mtMeter.followPeak (processor.meterMt.load());
+    // isShowing() also asks the window whether it is minimised.
+    if (! isShowing())
+    {
+        pollSkipped = true;
+        return;
+    }
+    poll (pollSkipped);
+    pollSkipped = false;
+}
+
+void MainView::poll (bool jumpMeters)
+{
+    if (jumpMeters)
+    {
+        hdMeter.jumpToPeak (processor.meterHd.load());
+        mtMeter.jumpToPeak (processor.meterMt.load());
+    }
+    else
+    {
+        hdMeter.followPeak (processor.meterHd.load());
+        mtMeter.followPeak (processor.meterMt.load());
+    }
 
     ui::SceneView::SceneState now = scene.state;
     now.focusAmp = highlightedAmp;

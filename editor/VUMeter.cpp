@@ -21,6 +21,23 @@ juce::Point<float> polar (float cx, float py, float d, float degrees)
     const float a = degrees * 0.017453292f;
     return { cx + d * std::sin (a), py - d * std::cos (a) };
 }
+
+// Pivot (cx, py) and scale length L of a meter w by h. The scale is 0.78 h long, shortened
+// where the numbers above the top marks (at 1.12 L from the pivot, 12 high) would otherwise
+// run off the top edge, as they do on a short meter.
+struct Dial
+{
+    float cx, py, L;
+};
+
+Dial dialOf (float w, float h)
+{
+    const float py = h - 8.0f;
+    return { w / 2.0f, py, juce::jmin (0.78f * h, (py - 7.0f) / 1.12f) };
+}
+
+constexpr float kNeedleLength = 0.98f;   // of the scale length
+constexpr float kCapRadius = 5.0f;
 } // namespace
 
 VUMeter::VUMeter() = default;
@@ -45,8 +62,34 @@ void VUMeter::followPeak (float peak)
     const float target = targetDb (peak);
     const float next = levelDb + 0.25f * (target - levelDb);
     // An infinite peak would leave the level stuck at not-a-number from the next tick on.
-    levelDb = std::isfinite (next) ? next : target;
-    repaint();
+    showLevel (std::isfinite (next) ? next : target);
+}
+
+void VUMeter::jumpToPeak (float peak)
+{
+    showLevel (targetDb (peak));
+}
+
+void VUMeter::showLevel (float db)
+{
+    levelDb = db;
+    const float degrees = needleDegrees (db);
+    if (std::abs (degrees - repaintedDegrees) >= kVisibleStepDegrees)
+    {
+        repaint (needleArea (repaintedDegrees).getUnion (needleArea (degrees)));
+        repaintedDegrees = degrees;
+    }
+}
+
+juce::Rectangle<int> VUMeter::needleArea (float degrees) const
+{
+    const auto d = dialOf ((float) getWidth(), (float) getHeight());
+    const juce::Point<float> pivot (d.cx, d.py);
+    // Half the needle's width and the anti-aliasing around it, and the cap over its base.
+    return juce::Rectangle<float> (pivot, polar (d.cx, d.py, kNeedleLength * d.L, degrees))
+        .expanded (3.0f)
+        .getUnion (juce::Rectangle<float> (2.0f * (kCapRadius + 1.0f), 2.0f * (kCapRadius + 1.0f)).withCentre (pivot))
+        .getSmallestIntegerContainer();
 }
 
 void VUMeter::paint (juce::Graphics& g)
@@ -63,9 +106,7 @@ void VUMeter::paint (juce::Graphics& g)
 
     const auto smallFont = KelmLookAndFeel::labelFont (10.0f, true);
     g.setFont (smallFont);
-    // Scale length 0.78 h, shortened where the numbers above the top marks (at 1.12 L from
-    // the pivot, 12 high) would otherwise run off the top edge, as they do on a short meter.
-    const float cx = w / 2.0f, py = h - 8.0f, L = juce::jmin (0.78f * h, (py - 7.0f) / 1.12f);
+    const auto [cx, py, L] = dialOf (w, h);
     const juce::Colour red (0xffb0201a);
 
     for (const float v : kMarks)
@@ -93,7 +134,7 @@ void VUMeter::paint (juce::Graphics& g)
                 juce::Justification::bottomLeft, true);
 
     g.setColour (juce::Colour (0xff111111));
-    g.drawLine ({ { cx, py }, polar (cx, py, 0.98f * L, needleDegrees (levelDb)) }, 1.6f);
-    g.fillEllipse (cx - 5.0f, py - 5.0f, 10.0f, 10.0f);
+    g.drawLine ({ { cx, py }, polar (cx, py, kNeedleLength * L, needleDegrees (levelDb)) }, 1.6f);
+    g.fillEllipse (cx - kCapRadius, py - kCapRadius, 2.0f * kCapRadius, 2.0f * kCapRadius);
 }
 } // namespace ui

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "MainView.h"
+#include "OnScreen.h"
 
 namespace
 {
@@ -18,10 +19,12 @@ void BM_MainViewConstruct (benchmark::State& state)
 }
 BENCHMARK (BM_MainViewConstruct)->Unit (benchmark::kMillisecond)->Iterations (5);
 
+// A tick of a view on the screen (a view nobody can see skips its polls).
 void BM_MainViewTick (benchmark::State& state)
 {
     KelmMarquettProcessor processor;
     MainView view (processor);
+    kelm::test::OnScreen onScreen (view);
     view.timerCallback();
     float peak = 0.1f;
     for (auto _ : state)
@@ -35,14 +38,13 @@ void BM_MainViewTick (benchmark::State& state)
 }
 BENCHMARK (BM_MainViewTick)->Unit (benchmark::kMicrosecond);
 
-// The areas an idle tick invalidates are the two meters; a window at the default scale
-// repaints them with the view (backdrop image and lines) underneath.
+// Both meters repainted in full, as a window at the default scale repaints them with the
+// view (backdrop image and lines) underneath. (A tick repaints at most the needles' areas.)
 void BM_MainViewIdleMeterRepaint (benchmark::State& state)
 {
     constexpr float scale = 0.8f;
     KelmMarquettProcessor processor;
     MainView view (processor);
-    view.timerCallback();
 
     juce::Image canvas (juce::Image::ARGB, juce::roundToInt (MainView::kWidth * scale),
                         juce::roundToInt (MainView::kHeight * scale), true);

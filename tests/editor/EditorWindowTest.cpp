@@ -1,4 +1,6 @@
 #include "MainView.h"
+#include "MainViewTestAccess.h"
+#include "OnScreen.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "RenderFixture.h"
@@ -177,6 +179,85 @@ TEST (EditorWindow, TooNarrowAWindowKeepsTheLastLayout)
     EXPECT_FLOAT_EQ (window.view().getTransform().mat00, 0.5f);
 }
 
+// A click on a chooser leaves the keyboard focus with it after its list has closed (chosen
+// from or dismissed with Escape). Arrow keys then must not pick another item: that would
+// apply a program over every setting the user made, or change a setting, a note value or
+// the window size behind the user's back. Return opens the list, where a choice is confirmed.
+TEST (EditorWindow, ArrowKeysOnAClosedChooserChangeNothing)
+{
+    OpenWindow window;
+    auto& view = window.view();
+    window.processor.setCurrentProgram (2);
+    for (auto* id : { "tremSync", "tlSync" }) // their note-value choosers are enabled only then
+    {
+        auto* p = window.processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (1.0f);
+    }
+    MainViewTestAccess::poll (view);
+    kelm::test::OnScreen onScreen (*window.editor);
+    auto* peer = window.editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // Counts the changes of every parameter.
+    struct Changes : juce::AudioProcessorParameter::Listener
+    {
+        explicit Changes (juce::AudioProcessor& p) : params (p.getParameters())
+        {
+            for (auto* param : params)
+                param->addListener (this);
+        }
+        ~Changes() override
+        {
+            for (auto* param : params)
+                param->removeListener (this);
+        }
+        void parameterValueChanged (int, float) override { ++count; }
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::Array<juce::AudioProcessorParameter*> params;
+        int count = 0;
+    } changes (window.processor);
+    const auto size = window.size();
+
+    const std::pair<const char*, juce::ComboBox*> choosers[] = {
+        { "program", &MainViewTestAccess::presetBox (view) },
+        { "window size", &view.sizeBox },
+        { "tremolo note value", &MainViewTestAccess::divBox (view, 0) },
+        { "Timeline note value", &MainViewTestAccess::divBox (view, 1) },
+        { "HD15 cab size", &MainViewTestAccess::cabSizeBox (view, 0) },
+        { "MT15 cab size", &MainViewTestAccess::cabSizeBox (view, 1) },
+    };
+    // The framework takes the keyboard focus only once the display has given the window the
+    // input focus, which a test running beside this one on the same display may take away.
+    auto focus = [] (juce::Component& c)
+    {
+        for (int attempt = 0; attempt < 100 && ! c.hasKeyboardFocus (false); ++attempt)
+            c.grabKeyboardFocus();
+        return c.hasKeyboardFocus (false);
+    };
+
+    for (auto [name, box] : choosers)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (focus (*box));
+        const int selected = box->getSelectedId();
+        for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::upKey,
+                          juce::KeyPress::upKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey, juce::KeyPress::leftKey })
+            peer->handleKeyPress (juce::KeyPress (key));
+        EXPECT_EQ (box->getSelectedId(), selected);
+        EXPECT_FALSE (box->isPopupActive());
+    }
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (window.processor.getCurrentProgram(), 2);
+    EXPECT_EQ (window.size(), size);
+
+    auto& presets = MainViewTestAccess::presetBox (view);
+    ASSERT_TRUE (focus (presets));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (presets.isPopupActive());
+    presets.hidePopup();
+}
+
 // Tooltips need a tooltip window; it belongs to the window, outside the main view, whose
 // layout moves its children.
 TEST (EditorWindow, ShowsTheControlsTooltips)
@@ -218,7 +299,7 @@ TEST (EditorWindow, RendersEverySize)
         {
             window.editor->setSize (600, 900);
             window.sizeChooser().setSelectedId (itemId, juce::sendNotificationSync);
-            window.view().timerCallback();
+            MainViewTestAccess::poll (window.view());
             const auto name = build + "_program" + juce::String (program) + "_" + juce::String (window.editor->getWidth());
             const auto shot = kelm::test::renderComponent (*window.editor);
             kelm::test::writePng (shot, "editor_window_" + name);

@@ -1,5 +1,6 @@
 #include "FaceView.h"
 #include "MainView.h"
+#include "MainViewTestAccess.h"
 #include "PluginProcessor.h"
 #include "RenderFixture.h"
 #include "SceneView.h"
@@ -31,7 +32,7 @@ struct Plates
     {
         auto* p = processor.apvts.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-        view.timerCallback();
+        MainViewTestAccess::poll (view);
     }
 
     void pickAmpInScene (int amp)

@@ -19,7 +19,7 @@ TEST (MainViewRender, WholeViewAtTwoScalesForThreePrograms)
         processor.setCurrentProgram (program);
         processor.matchDiffDb = 1.3f;
         MainView view (processor);
-        view.timerCallback();
+        A::poll (view);
 
         for (float scale : { 0.8f, 0.5f })
         {

@@ -44,6 +44,10 @@ public:
 
     static juce::String matchReadoutText (float diffDb) { return MainView::matchReadoutText (diffDb); }
 
+    // One poll of the processor, as a tick of a view on the screen makes it (a view in a test
+    // is usually on no screen, where its ticks rest).
+    static void poll (MainView& v) { v.poll (false); }
+
     // The chooser's result without a dialog (an empty file is a cancelled dialog).
     static void chooseFile (MainView& v, int side, const juce::File& file) { v.impulseChosen (side, file); }
     static void removeImpulse (MainView& v, int side) { v.irRemoveButtons[side].onClick(); }
@@ -105,7 +109,7 @@ struct MainViewRig
     juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
     float raw (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
     void set (const char* id, float plain) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (plain)); }
-    void tick() { view->timerCallback(); }
+    void tick() { MainViewTestAccess::poll (*view); }
     juce::Component* control (const char* id) { return MainViewTestAccess::control (*view, id); }
 };
 } // namespace kelm::test

@@ -95,6 +95,35 @@ TEST_F (ToolkitControls, KnobIgnoresTheWheelAndIsConfiguredAsADial)
     EXPECT_EQ (s.findColour (juce::Slider::rotarySliderOutlineColourId), site::plaster);
 }
 
+// The value bubble shows what the slider makes of its value: the parameter's text with its
+// unit, as the host shows the parameter, in the parameter's own format.
+TEST_F (ToolkitControls, KnobBubbleShowsTheValueWithItsUnit)
+{
+    const struct
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    } cases[] = {
+        { "gate", -90.0f, "-90.0 dB" },       // its default
+        { "inputGain", 3.5f, "3.5 dB" },
+        { "hdDrive", 3.0f, "3.00" },          // 0 to 10, no unit
+        { "tlTime", 380.0f, "380 ms" },
+        { "width", 0.25f, "0.250" },
+        { "bothBass", 1.5f, "+1.50" },        // an offset with its own text
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto knob = ui::makeKnob (state, c.id, "Knob", pal2::uiInk);
+        hostSets (c.id, c.plain);
+        const auto& p = param (c.id);
+        const auto hostText = (p.getCurrentValueAsText() + " " + p.getLabel()).trimEnd();
+        EXPECT_EQ (hostText, c.text);
+        EXPECT_EQ (knob->slider.getTextFromValue (knob->slider.getValue()), c.text);
+    }
+}
+
 TEST_F (ToolkitControls, KnobAndSwitchSizeClasses)
 {
     ui::Knob knob ("Drive", pal2::uiInk);

@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "RepaintRecorder.h"
 #include "VUMeter.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,57 @@ TEST (ToolkitMeter, PaintedNeedleFollowsTheLevel)
         EXPECT_EQ (kelm::test::countInk (image, { 8, 1, 112, 1 }, image.getPixelAt (8, 1), 40), 0);
         kelm::test::writePng (kelm::test::renderComponent (meter, 3.0f),
                               "toolkit-meter-" + juce::String (db, 0).replace ("-", "minus") + "-x3");
+    }
+}
+
+// A meter ticked at a steady level stops asking for paint once its needle has settled; a
+// new level repaints at once. Each repaint covers every pixel that changed, and no more than
+// the needle's old and new places.
+TEST (ToolkitMeter, RepaintsOnlyWhileTheNeedleVisiblyMoves)
+{
+    ui::VUMeter meter;
+    meter.setBounds (0, 0, 128, 64);
+    meter.setVisible (true);
+    kelm::test::RepaintRecorder asked (meter);
+    auto picture = kelm::test::renderComponent (meter, 2.0f);
+
+    const struct
+    {
+        const char* name;
+        float peak;
+        int ticks, lastRepaint;   // the last tick that may ask for paint (-1: none may)
+    } steps[] = {
+        { "silence: the needle rests on its stop", 0.0f, 60, -1 },
+        { "a tone near 0 VU: up, then settled", 0.25f, 90, 45 },
+        { "louder", 0.5f, 60, 40 },
+        { "the same level again", 0.5f, 30, -1 },
+        { "quieter", 0.1f, 90, 45 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        int repaints = 0, lastRepaint = -1;
+        for (int tick = 0; tick < step.ticks; ++tick)
+        {
+            asked.clear();
+            meter.followPeak (step.peak);
+            if (asked.nothingAsked())
+                continue;
+            ++repaints;
+            lastRepaint = tick;
+
+            const auto next = kelm::test::renderComponent (meter, 2.0f);
+            auto area = asked.areas().getBounds();
+            EXPECT_LT (area.getWidth() * area.getHeight(), 128 * 64 / 2) << tick;
+            for (int y = 0; y < next.getHeight(); ++y)
+                for (int x = 0; x < next.getWidth(); ++x)
+                    if (next.getPixelAt (x, y) != picture.getPixelAt (x, y))
+                        ASSERT_TRUE (asked.areas().containsPoint (juce::Point<int> (x / 2, y / 2))) << x << ", " << y;
+            picture = next;
+        }
+        EXPECT_LE (lastRepaint, step.lastRepaint);
+        if (step.lastRepaint >= 0)
+            EXPECT_GT (repaints, 0);
     }
 }
 } // namespace
