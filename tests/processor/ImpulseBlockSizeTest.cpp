@@ -65,7 +65,7 @@ TEST (ImpulseBlockSize, ConvolutionIsExactAtEveryBlockSize)
 {
     const auto first = decayingNoise (72000, 1);  // 1.5 s
     const auto second = decayingNoise (30000, 2);
-    const int swapAt = 76800;                     // a whole number of blocks of every size below
+    const int swapAt = 76800;
     const int length = swapAt + 38400;
     const int fade = 2400;                        // the convolution's 50 ms cross-fade
     const int window = 2048;
@@ -124,6 +124,7 @@ TEST (ImpulseBlockSize, ConvolutionIsExactAtEveryBlockSize)
 
         run (swapAt, length);
 
+        // Float rounding: 256-sample blocks, which run as before, are 2.3e-6 off.
         for (int w = 0; w < 3; ++w)
             EXPECT_LT (relativeError (output, checkedFrom[w], expected[w]), 4.0e-6) << "window " << w;
     }
