@@ -53,7 +53,7 @@ const juce::String KelmMarquettProcessor::getName() const
     return kelm::kTrueStereoBuild ? "Kelm Marquett Stereo" : "Kelm Marquett";
 }
 
-void KelmMarquettProcessor::prepareToPlay (double sampleRate, int)
+void KelmMarquettProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     engine.trueStereo = kelm::kTrueStereoBuild;
     engine.setParams (readParams());
@@ -61,9 +61,12 @@ void KelmMarquettProcessor::prepareToPlay (double sampleRate, int)
     setLatencySamples (engine.getLatencySamples());
 
     // The convolution engines must not be prepared while a block runs through them; hosts
-    // normally guarantee that, the lock makes sure of it.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) kelm::KelmAmpEngine::kMaxChunk, 1 };
+    // normally guarantee that, the lock makes sure of it. They are prepared for the host's
+    // block size (at most a chunk), so that each host block carries an even share of their
+    // work; they stay without latency whatever the size.
     const juce::ScopedLock lock (getCallbackLock());
+    irBlockSize = std::clamp (maximumExpectedSamplesPerBlock, 1, kelm::KelmAmpEngine::kMaxChunk);
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) irBlockSize, 1 };
     for (auto& conv : irConvolution)
     {
         conv.prepare (spec);
@@ -157,9 +160,14 @@ void KelmMarquettProcessor::irHook (double* hdBlock, double* mtBlock, int n)
         for (int i = 0; i < n; ++i)
             irScratch[i] = static_cast<float> (block[i]);
 
-        float* channels[] = { irScratch };
-        juce::dsp::AudioBlock<float> audio (channels, 1, (size_t) n);
-        irConvolution[side].process (juce::dsp::ProcessContextReplacing<float> (audio));
+        // A host may send longer blocks than it announced: the convolution engines take at most
+        // the block size they were prepared for.
+        for (int offset = 0; offset < n; offset += irBlockSize)
+        {
+            float* channels[] = { irScratch + offset };
+            juce::dsp::AudioBlock<float> audio (channels, 1, (size_t) std::min (irBlockSize, n - offset));
+            irConvolution[side].process (juce::dsp::ProcessContextReplacing<float> (audio));
+        }
 
         for (int i = 0; i < n; ++i)
             block[i] = static_cast<double> (irScratch[i]);

@@ -106,6 +106,9 @@ private:
     bool loadImpulseFile (int side, const juce::File& file, juce::String& error, bool switchOn);
     void setIrText (int side, const juce::String& path, const juce::String& info);
 
+    // The largest block the convolution engines are prepared for (set with the callback lock held).
+    int irBlockSize = kelm::KelmAmpEngine::kMaxChunk;
+
     juce::String irPath[2];
     juce::String irInfo[2];
     mutable juce::CriticalSection irTextLock; // guards irPath and irInfo
