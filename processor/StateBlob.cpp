@@ -21,16 +21,28 @@ constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" read as little endian
 // is not ours, and the XML parser recurses once per level.
 constexpr int maxNestingDepth = 32;
 
+// Bounds far above any saved state, which is a few kilobytes with 92 elements and under 200
+// attributes; even two paths of the longest length the system allows, every character
+// escaped, stay well inside them. The XML parser and the value tree take time that grows
+// faster than the text for some contents (long values full of character references, many
+// differently named attributes, a save of many attributes), so a text beyond them is refused
+// rather than left to hold up the host.
+constexpr size_t maxTextBytes = 256 * 1024;
+constexpr int maxElements = 2048;
+constexpr int maxAttributes = 4096;
+
 // Screens the text before the parser sees it: refuses document type declarations (their
 // entity definitions can expand or recurse without bound), nesting deeper than
-// maxNestingDepth, and a text that ends inside a tag or before its elements are closed (the
-// parser would accept a cut-off start tag as a complete element). Comments, processing
-// instructions and quoted attribute values are skipped roughly; a miscount can only refuse a
-// text that no save of ours writes.
+// maxNestingDepth, more elements or attributes than maxElements and maxAttributes, and a text
+// that ends inside a tag or before its elements are closed (the parser would accept a cut-off
+// start tag as a complete element). Comments, processing instructions and quoted attribute
+// values are skipped roughly; a miscount can only refuse a text that no save of ours writes.
 bool structureIsSound (const std::string& text)
 {
     const auto n = text.size();
     int depth = 0;
+    int elements = 0;
+    int attributes = 0;
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -56,7 +68,7 @@ bool structureIsSound (const std::string& text)
             continue;
         }
 
-        if (++depth > maxNestingDepth)
+        if (++depth > maxNestingDepth || ++elements > maxElements)
             return false;
 
         // Find the end of the tag, outside quoted attribute values, to see whether it closes
@@ -75,6 +87,9 @@ bool structureIsSound (const std::string& text)
             }
             else if (c == '"' || c == '\'')
             {
+                if (++attributes > maxAttributes)
+                    return false;
+
                 quote = c;
             }
             else if (c == '>')
@@ -137,10 +152,15 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
 
     // The text ends at the stored length, the blob's end or the first zero byte, whichever
     // comes first. It is copied so that everything after this point reads a terminated string.
-    const auto available = static_cast<size_t> (std::min (storedLength, sizeInBytes - 8));
+    const auto available = std::min (static_cast<size_t> (std::min (storedLength, sizeInBytes - 8)), maxTextBytes + 1);
     const auto* textStart = bytes + 8;
     const auto* zero = static_cast<const char*> (std::memchr (textStart, 0, available));
-    const std::string text (textStart, zero != nullptr ? static_cast<size_t> (zero - textStart) : available);
+    const auto length = zero != nullptr ? static_cast<size_t> (zero - textStart) : available;
+
+    if (length > maxTextBytes)
+        return {};
+
+    const std::string text (textStart, length);
 
     if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size())))
         return {};

@@ -6,6 +6,7 @@ namespace kelm::enginetest
 {
 
 // The engine settings of the eight factory programs (index 0..7), as the processor applies them.
+// The engine tests cannot link the processor; a processor test checks that the two agree.
 inline Params factoryProgram (int index)
 {
     Params p;

@@ -1,4 +1,6 @@
+#include "../engine/FactoryProgramParams.h"
 #include "FactoryPresets.h"
+#include "ParamsRecordFields.h"
 #include "PluginProcessor.h"
 #include "TestAudioFiles.h"
 
@@ -79,6 +81,21 @@ TEST (FactoryPrograms, EachProgramSetsItsListAndDefaultsElsewhere)
     EXPECT_NEAR (raw ("hdMicPos"), 0.2f, 1e-6f);
     EXPECT_EQ (raw ("linkAmps"), 0.0f);
     EXPECT_EQ (raw ("matchLevels"), 1.0f);
+}
+
+// The engine tests, which cannot link the processor, keep the programs as engine records of
+// their own: each must be the record that choosing the program really gives the engine.
+TEST (FactoryPrograms, EngineTestRecordsMatchThePrograms)
+{
+    KelmMarquettProcessor proc;
+
+    for (int index = 0; index < proc.getNumPrograms(); ++index)
+    {
+        SCOPED_TRACE (proc.getProgramName (index));
+        scramble (proc);
+        proc.setCurrentProgram (index);
+        kelm::paramstest::expectSameRecord (proc.readParams(), kelm::enginetest::factoryProgram (index));
+    }
 }
 
 TEST (FactoryPrograms, OutOfRangeIndexChangesNothing)

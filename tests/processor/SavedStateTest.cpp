@@ -250,6 +250,60 @@ TEST (SavedState, RestoreEdgeCases)
     EXPECT_EQ (proc.getIrPath (0), cab.getFullPathName());
 }
 
+// States far beyond anything a save writes, whose parsing or next save would take seconds, are
+// refused at once and change nothing.
+TEST (SavedState, AbsurdStatesAreRefusedQuickly)
+{
+    SavedProject project;
+    const auto before = save (project.proc);
+    const auto xml = xmlOf (before).toStdString();
+    const auto rootEnd = xml.find (">", xml.find ("<KelmMarquett ")); // end of the root's start tag
+    const auto rootClose = xml.rfind ("</KelmMarquett>");
+
+    std::string attributes, paramAttributes = "<PARAM id=\"hdDrive\" value=\"1\"", references;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
+    for (int i = 0; i < 100000; ++i)
+        paramAttributes += " a" + std::to_string (i) + "=\"\"";
+    for (int i = 0; i < 1000000; ++i)
+        references += "&amp;";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "200000 attributes on the root", xml.substr (0, rootEnd) + attributes + xml.substr (rootEnd) },
+        { "100000 attributes on a parameter", xml.substr (0, rootClose) + paramAttributes + "/>" + xml.substr (rootClose) },
+        { "a value of a million character references",
+          xml.substr (0, rootEnd) + " note=\"" + references + "\"" + xml.substr (rootEnd) },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (project.proc, blobOf (juce::String (text)));
+        const auto after = save (project.proc);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        EXPECT_EQ (after, before);
+    }
+}
+
+// The largest state a project can really have, both paths as long as the system allows and
+// every character of them escaped in the XML, restores and saves again unchanged.
+TEST (SavedState, LongestPathsRestore)
+{
+    KelmMarquettProcessor proc;
+    const auto path = "/" + juce::String::repeatedString ("\"", 4094);
+    restore (proc, blobOf ("<KelmMarquett program=\"2\" hdIrPath=\"" + path.replace ("\"", "&quot;") + "\" mtIrPath=\""
+                           + path.replace ("\"", "&quot;") + "\"/>"));
+    EXPECT_EQ (proc.getCurrentProgram(), 2);
+    EXPECT_EQ (proc.getIrPath (0), path);
+    EXPECT_EQ (proc.getIrPath (1), path);
+
+    const auto blob = save (proc);
+    KelmMarquettProcessor copy;
+    restore (copy, blob);
+    EXPECT_EQ (save (copy), blob);
+}
+
 // A project whose response file has gone: the side shows no response, the previous project's
 // response stops playing, and the path is kept for the next save.
 TEST (SavedState, MissingResponseFileKeepsThePath)

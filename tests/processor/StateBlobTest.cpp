@@ -112,6 +112,10 @@ TEST (StateBlob, RefusesMalformedBlobs)
     std::string deep = "<KelmMarquett>";
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
+    std::string crowded = "<KelmMarquett>";
+    for (int i = 0; i < 100000; ++i)
+        crowded += "<PARAM id=\"hdDrive\" value=\"1\"/>";
+    crowded += "</KelmMarquett>";
 
     const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
         { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
@@ -125,6 +129,7 @@ TEST (StateBlob, RefusesMalformedBlobs)
         { "invalid utf-8", blobFromBytes ("<KelmMarquett a=\"\xff\xfe\"/>") },
         { "entity bomb", blobFromText (entityBomb) },
         { "deep nesting", blobFromBytes (deep) },
+        { "far too many elements", blobFromBytes (crowded) },
     };
 
     for (const auto& [name, blob] : cases)
