@@ -110,16 +110,3 @@ BENCHMARK (BM_ProcessorBlockTime)
     ->Unit (benchmark::kMicrosecond);
 
 } // namespace
-
-// The parameter state and the convolution engines run timers and threads: give them a message
-// manager for the whole run.
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

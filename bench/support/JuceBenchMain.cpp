@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Benchmark entry point: JUCE's GUI subsystem (fonts, images, message manager) lives for
-// the whole run.
+// Entry point of the JUCE-linked benchmarks: JUCE's GUI subsystem (fonts, images, the message
+// manager that timers and the convolution engines' threads need) lives for the whole run.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
