@@ -2,6 +2,7 @@
 // on its root element, which the reader refuses instead of parsing.
 
 #include "PluginProcessor.h"
+#include "StateBlobBytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,14 +25,7 @@ juce::MemoryBlock savedState (int extraAttributes)
         extra += " a" + std::to_string (i) + "=\"\"";
     xml.insert (xml.find (">", xml.find ("<KelmMarquett ")), extra);
 
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.size()));
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    out.flush();
-    return blob;
+    return kelm::test::blobAroundText (xml);
 }
 
 void BM_RestoreState (benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "StateBlob.h"
+#include "StateBlobBytes.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,7 @@ juce::String xmlOf (const juce::MemoryBlock& blob)
 
 juce::MemoryBlock blobOf (const juce::String& xml)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (xml.getNumBytesAsUTF8()));
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return blob;
+    return kelm::test::blobAroundText (xml.toStdString());
 }
 
 // Everything a restore may change, for comparing two processors.

@@ -1,4 +1,5 @@
 #include "StateBlob.h"
+#include "StateBlobBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,7 @@ juce::ValueTree paramState (std::initializer_list<std::pair<const char*, juce::v
 // A blob around the given text bytes, which need not be valid UTF-8.
 juce::MemoryBlock blobFromBytes (const std::string& text)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return blob;
+    return kelm::test::blobAroundText (text);
 }
 
 juce::MemoryBlock blobFromText (const juce::String& xmlText)
