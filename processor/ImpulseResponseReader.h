@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace kelm
 {
@@ -30,13 +30,11 @@ namespace impulseLimits
     constexpr juce::int64 maxSamplesRead = 8 * 384000 * 2;
 }
 
-// Reads an impulse-response file. Only regular files are opened (a FIFO or device would
-// block or never end); a WAV or AIFF file's chunks are checked before the framework's reader
-// parses them; the header's rate, channel count and length are checked against sane ranges
-// and against the file's real size, and the amount to read against the limit above, before
-// any audio is read; at most two seconds are read, in small blocks. A response that the
-// convolution would trim or normalise to silence, or to infinity or NaN, is refused. On
-// failure returns false, sets error to a message naming the file and leaves out untouched.
+// Reads an impulse-response file: WAV, AIFF, FLAC, Ogg Vorbis or Opus, or MP3, chosen by its
+// extension (see audiofile::readFileStart, which checks the file and reads it within the
+// limits above). A response that the convolution would trim or normalise to silence, or to
+// infinity or NaN, is refused. On failure returns false, sets error to a message naming the
+// file and saying what is wrong with it, and leaves out untouched.
 bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::String& error);
 
 // "2000 ms, 48.0 kHz" plus ", stereo summed to mono" for two or more channels.

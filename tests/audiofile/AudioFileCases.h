@@ -1,0 +1,166 @@
+#pragma once
+
+// Files that users meet: legal ones that other tools read, and damaged ones (cut short,
+// bit-rotten, with lying headers or junk behind them), each with what reading it must come to.
+// Shared by the reader's own tests and by the tests that load responses into the processor.
+
+#include "MadeAudioFiles.h"
+
+namespace kelm::madefiles
+{
+
+struct FileCase
+{
+    enum Expect { loads, damaged, notItsFormat, empty };
+
+    std::string name; // the file name; its extension picks the format
+    std::function<bool (const std::string& path)> make;
+    Expect expect;
+    std::int64_t frames = -1; // frames read when it loads; -1: not checked
+};
+
+// Encodes a file, then changes its bytes.
+inline std::function<bool (const std::string&)> encodedThen (int format, int rate, int channels, std::int64_t frames,
+                                                             std::function<void (Bytes&)> change)
+{
+    return [=] (const std::string& path) {
+        if (! encode (path, format, rate, channels, frames))
+            return false;
+
+        auto bytes = readBytes (path);
+        change (bytes);
+        return writeBytes (path, bytes);
+    };
+}
+
+inline std::function<bool (const std::string&)> bytesOf (Bytes bytes)
+{
+    return [bytes = std::move (bytes)] (const std::string& path) { return writeBytes (path, bytes); };
+}
+
+// The position of a FLAC file's first audio frame, behind "fLaC" and the metadata blocks.
+inline size_t firstFlacFrame (const Bytes& b)
+{
+    size_t p = 4;
+
+    for (bool last = false; ! last && p + 4 <= b.size();)
+    {
+        last = (b[p] & 0x80) != 0;
+        p += 4 + (size_t (b[p + 1]) << 16 | size_t (b[p + 2]) << 8 | b[p + 3]);
+    }
+
+    return p;
+}
+
+// Sets the channel count in a FLAC file's STREAMINFO (3 bits in byte 20 of the file).
+inline void setFlacChannels (Bytes& b, int channels)
+{
+    b[20] = static_cast<unsigned char> ((b[20] & ~0x0e) | ((channels - 1) << 1));
+}
+
+// The positions of an MP3 file's frame headers, walked from the first one after its ID3v2 tag.
+inline std::vector<size_t> mp3Frames (const Bytes& b)
+{
+    size_t p = 0;
+
+    if (b.size() > 10 && std::memcmp (b.data(), "ID3", 3) == 0)
+        p = 10 + (size_t (b[6] & 0x7f) << 21 | size_t (b[7] & 0x7f) << 14 | size_t (b[8] & 0x7f) << 7 | size_t (b[9] & 0x7f));
+
+    static const int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    std::vector<size_t> frames;
+
+    // MPEG-1 layer III at 48 kHz, as the cases below encode.
+    while (p + 4 <= b.size() && b[p] == 0xff && (b[p + 1] & 0xe0) == 0xe0 && (b[p + 2] >> 4) < 15)
+    {
+        frames.push_back (p);
+        p += 144 * 1000 * size_t (kbps[b[p + 2] >> 4]) / 48000 + ((b[p + 2] >> 1) & 1);
+    }
+
+    return frames;
+}
+
+inline Bytes randomBytes (size_t n, unsigned seed)
+{
+    std::mt19937 random (seed);
+    Bytes bytes (n);
+
+    for (auto& b : bytes)
+        b = static_cast<unsigned char> (random());
+
+    return bytes;
+}
+
+inline void cutTo (Bytes& b, double share)
+{
+    b.resize (static_cast<size_t> (static_cast<double> (b.size()) * share));
+}
+
+constexpr int flac16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+constexpr int opus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+constexpr int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+// The cases; small files, quick to make. `longCases` adds ten-minute compressed files.
+inline std::vector<FileCase> fileCases (bool longCases = false)
+{
+    const auto pcm16 = samplesAs (16, false, false, 1, 480);
+    const auto fmt16 = waveFormat (1, 1, 48000, 16);
+    const auto leaveAsIs = [] (Bytes&) {};
+    const auto addJunk = [] (Bytes& b) { const auto junk = randomBytes (1 << 20, 7); b.insert (b.end(), junk.begin(), junk.end()); };
+
+    std::vector<FileCase> cases = {
+        // Compressed files whose frames lie about their channels, are garbled, cut or followed
+        // by junk.
+        { "more channels than frames.flac", encodedThen (flac16, 48000, 1, 4800, [] (Bytes& b) { setFlacChannels (b, 2); }), FileCase::damaged },
+        { "fewer channels than frames.flac", encodedThen (flac16, 48000, 2, 4800, [] (Bytes& b) { setFlacChannels (b, 1); }), FileCase::damaged },
+        { "first frame garbled.flac", encodedThen (flac16, 48000, 1, 24000, [] (Bytes& b) {
+              for (size_t i = firstFlacFrame (b) + 10; i < firstFlacFrame (b) + 40; ++i) b[i] ^= 0x55; }), FileCase::damaged },
+        { "cut.flac", encodedThen (flac16, 48000, 1, 48000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
+        { "length unknown.flac", encodedThen (flac16, 48000, 1, 3 * 48000, [] (Bytes& b) {
+              b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }), FileCase::loads, 96000 },
+        { "junk after.ogg", encodedThen (vorbis, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
+        { "cut.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
+        { "page damaged.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { b[b.size() / 2] ^= 0x20; }), FileCase::damaged },
+        { "opus.opus", encodedThen (opus, 48000, 1, 24000, leaveAsIs), FileCase::loads },
+        { "garbage headers.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) {
+              const auto frames = mp3Frames (b);
+              for (size_t i = 2; i < 7 && i < frames.size(); ++i) { b[frames[i]] = 0x12; b[frames[i] + 1] = 0x34; } }), FileCase::damaged },
+        { "cut.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
+        { "junk after.mp3", encodedThen (mp3, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
+
+        // Legal WAV and AIFF files: 64-bit floats, sizes left open by writers to pipes, large
+        // metadata, empty chunks, 12-bit samples.
+        { "float64.wav", bytesOf (wave (waveFormat (3, 1, 48000, 64), samplesAs (64, true, false, 1, 480))), FileCase::loads, 480 },
+        { "float64 extensible.wav", bytesOf (wave (waveFormat (0xfffe, 2, 48000, 64), samplesAs (64, true, false, 2, 480))), FileCase::loads, 480 },
+        { "fl64.aif", bytesOf (aiff (1, 64, samplesAs (64, true, true, 1, 480), 480, "fl64")), FileCase::loads, 480 },
+        { "pipe, open sizes.wav", bytesOf (wave (fmt16, pcm16, {}, 0xffffffff, 0xffffffff)), FileCase::loads, 480 },
+        { "pipe, placeholder sizes.wav", bytesOf (wave (fmt16, pcm16, {}, 34, 0xfffffffe)), FileCase::loads, 480 },
+        { "pipe, zero sizes.wav", bytesOf (wave (fmt16, pcm16, {}, 0, 0)), FileCase::loads, 480 },
+        { "pipe, zero sizes.aif", bytesOf (aiff (1, 16, samplesAs (16, false, true, 1, 480), 0, nullptr, 0, 0, 0)), FileCase::loads, 480 },
+        { "pipe, placeholder sizes.aif", bytesOf (aiff (1, 16, samplesAs (16, false, true, 1, 480), 0, nullptr, 0x7f000050, 0x3f800000, 0x7f000008)), FileCase::loads, 480 },
+        { "long comment.wav", bytesOf (wave (fmt16, pcm16, Writer().text ("LIST").le (4 + 8 + 20000, 4).text ("INFO").text ("ICMT").le (20000, 4).fill (19999, 'a').fill (1, 0).data)), FileCase::loads, 480 },
+        { "broadcast extension.wav", bytesOf (wave (fmt16, pcm16, Writer().text ("bext").le (300000, 4).fill (300000, 0).data)), FileCase::loads, 480 },
+        { "empty junk and pad.wav", bytesOf (wave (fmt16, pcm16, Writer().text ("JUNK").le (0, 4).text ("PAD ").le (0, 4).data)), FileCase::loads, 480 },
+        { "twelve bits.aif", bytesOf (aiff (1, 12, samplesAs (16, false, true, 1, 480, 4), 480)), FileCase::loads, 480 },
+
+        // Files that are not of their extension's format, cut short, or too short.
+        { "flac inside.wav", encodedThen (flac16, 48000, 1, 4800, leaveAsIs), FileCase::notItsFormat },
+        { "text.mp3", bytesOf (Writer().text ("not a sound file, only a text with a name that says it is one\n").data), FileCase::notItsFormat },
+        { "data cut.wav", bytesOf (wave (fmt16, pcm16, {}, 36 + 4000, 4000)), FileCase::damaged },
+        { "seven samples.wav", bytesOf (wave (fmt16, samplesAs (16, false, false, 1, 7))), FileCase::empty },
+    };
+
+    if (longCases)
+    {
+        // Ten minutes at 8 kHz: only the first two seconds are read.
+        for (const auto& [name, format] : { std::pair { "ten minutes.flac", flac16 }, { "ten minutes.ogg", vorbis }, { "ten minutes.mp3", mp3 } })
+            cases.push_back ({ name, encodedThen (format, 8000, 1, 600 * 8000, leaveAsIs), FileCase::loads, 16000 });
+
+        cases.push_back ({ "ten minutes, length unknown.flac", encodedThen (flac16, 8000, 1, 600 * 8000, [] (Bytes& b) {
+                               b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }), FileCase::loads, 16000 });
+    }
+
+    return cases;
+}
+
+} // namespace kelm::madefiles

@@ -1,0 +1,144 @@
+#include "AudioFileCases.h"
+#include "AudioFileStart.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelm::audiofile;
+using namespace kelm::madefiles;
+
+namespace
+{
+
+Outcome outcomeOf (FileCase::Expect expect)
+{
+    switch (expect)
+    {
+        case FileCase::loads:        return Outcome::read;
+        case FileCase::damaged:      return Outcome::damaged;
+        case FileCase::notItsFormat: return Outcome::notItsFormat;
+        case FileCase::empty:        return Outcome::empty;
+    }
+
+    return Outcome::read;
+}
+
+FileStart readWithin (const std::string& path, std::chrono::seconds limit = std::chrono::seconds (10))
+{
+    FileStart start;
+    EXPECT_TRUE (returnsWithin (limit, [&start, path] { start = readFileStart (path, Limits {}); })) << path << " hangs";
+    return start;
+}
+
+} // namespace
+
+// Legal files that other tools read load; damaged ones, cut ones and ones that are not of their
+// extension's format are refused as such; junk behind a stream and a long file cost nothing.
+TEST (AudioFileStart, FilesUsersMeetComeToWhatTheyShould)
+{
+    TempDir tmp;
+
+    for (const auto& c : fileCases (true))
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = tmp[c.name];
+        ASSERT_TRUE (c.make (path));
+
+        const auto start = readWithin (path);
+        EXPECT_EQ (start.outcome, outcomeOf (c.expect));
+
+        if (c.expect == FileCase::loads)
+        {
+            EXPECT_GE (start.mono.size(), 8u);
+
+            if (c.frames >= 0)
+                EXPECT_EQ (static_cast<std::int64_t> (start.mono.size()), c.frames);
+
+            for (float x : start.mono)
+                ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 2.0f);
+        }
+    }
+}
+
+// Integer samples become k / 2^(bits - 1) exactly, floats are kept as they are (doubles rounded
+// to floats), and channels are averaged in order with the gain 1 / channels.
+TEST (AudioFileStart, ReadsExactSamples)
+{
+    TempDir tmp;
+    constexpr int frames = 300;
+
+    struct Case { const char* name; int bits; bool isFloat; int shift; Bytes bytes; };
+    const auto wav = [] (int tag, int bits, bool isFloat) {
+        return wave (waveFormat (tag, 2, 48000, bits), samplesAs (bits, isFloat, false, 2, frames));
+    };
+    const auto aif = [] (int bits, int shift, const char* compression) {
+        return aiff (2, bits - shift, samplesAs (bits, compression != nullptr, true, 2, frames, shift), frames, compression);
+    };
+    const Case cases[] = {
+        { "u8.wav", 8, false, 0, wav (1, 8, false) },
+        { "s16.wav", 16, false, 0, wav (1, 16, false) },
+        { "s24.wav", 24, false, 0, wav (1, 24, false) },
+        { "s32.wav", 32, false, 0, wav (1, 32, false) },
+        { "f32.wav", 32, true, 0, wav (3, 32, true) },
+        { "f64.wav", 64, true, 0, wav (3, 64, true) },
+        { "s24 extensible.wav", 24, false, 0, wav (0xfffe, 24, false) },
+        { "s8.aif", 8, false, 0, aif (8, 0, nullptr) },
+        { "s12.aif", 16, false, 4, aif (16, 4, nullptr) },
+        { "s16.aif", 16, false, 0, aif (16, 0, nullptr) },
+        { "s24.aif", 24, false, 0, aif (24, 0, nullptr) },
+        { "s32.aif", 32, false, 0, aif (32, 0, nullptr) },
+        { "fl32.aif", 32, true, 0, aif (32, 0, "fl32") },
+        { "fl64.aif", 64, true, 0, aif (64, 0, "fl64") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeBytes (tmp[c.name], c.bytes));
+        const auto start = readWithin (tmp[c.name]);
+        ASSERT_EQ (start.outcome, Outcome::read);
+        ASSERT_EQ (start.mono.size(), size_t (frames));
+        EXPECT_EQ (start.numChannels, 2);
+        EXPECT_EQ (start.sampleRate, 48000.0);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            float sum = 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const double x = madeSample (ch, i, 48000);
+                float expected;
+
+                if (c.isFloat)
+                    expected = static_cast<float> (x);
+                else
+                {
+                    const auto scale = std::ldexp (1.0, c.bits - 1 - c.shift);
+                    expected = static_cast<float> (std::floor (x * (scale - 1)) / scale);
+                }
+
+                sum += expected * 0.5f;
+            }
+
+            ASSERT_EQ (start.mono[size_t (i)], sum) << i;
+        }
+    }
+}
+
+// What is not a regular file of a known extension is never opened.
+TEST (AudioFileStart, OnlyRegularFilesOfKnownExtensions)
+{
+    TempDir tmp;
+    std::filesystem::create_directories (tmp["folder.wav"]);
+    ASSERT_TRUE (writeBytes (tmp["cab.txt"], wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 480))));
+    ASSERT_EQ (::mkfifo (tmp["pipe.wav"].c_str(), 0600), 0);
+
+    for (const auto* name : { "folder.wav", "cab.txt", "pipe.wav", "missing.wav", "noextension" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (readWithin (tmp[name]).outcome, Outcome::notAudioFile);
+    }
+
+    ASSERT_TRUE (writeBytes (tmp["CAB.WAV"], wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 480))));
+    EXPECT_EQ (readWithin (tmp["CAB.WAV"]).outcome, Outcome::read);
+}
