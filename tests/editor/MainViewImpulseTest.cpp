@@ -58,14 +58,15 @@ TEST (MainViewImpulse, LoadFailRemoveAndCancel)
     EXPECT_EQ (A::irLoad (view, 1).getButtonText(), "Load IR...");
     EXPECT_FLOAT_EQ (A::cabButton (view, 1).getAlpha(), 1.0f);
 
-    // A file no reader accepts: the warning, and the previous response stays.
+    // A file that is not of its extension's format: the warning says so, and the previous
+    // response stays.
     auto bad = temp.dir.getChildFile ("broken.wav");
     bad.replaceWithText ("this is not audio");
     A::chooseFile (view, 0, bad);
     rig.tick();
     ASSERT_EQ (warnings->size(), 1u);
     EXPECT_EQ (warnings->front().first, "Couldn't load the impulse response");
-    EXPECT_EQ (warnings->front().second, "Couldn't read broken.wav (use a WAV or AIFF file).");
+    EXPECT_EQ (warnings->front().second, "Couldn't read broken.wav (it is not a WAV file).");
     EXPECT_EQ (A::irLoad (view, 0).getButtonText(), "Room Cab");
     EXPECT_TRUE (rig.processor.getIrPath (0).endsWith ("Room Cab.wav"));
 
@@ -108,29 +109,29 @@ TEST (MainViewImpulse, ToggleOffShowsTheFileButUnfadesTheCab)
     EXPECT_TRUE (A::irLoad (view, 1).getTooltip().startsWith (" ("));
 }
 
-// Damaged WAV and AIFF files chosen with the load button: the choice returns promptly, a damaged
-// file shows the warning and leaves the side as it was; well-formed ones with odd or empty
-// chunks load.
-TEST (MainViewImpulse, DamagedChunksWarnPromptly)
+// Files chosen with the load button that are cut short, damaged or not of their extension's
+// format: the choice returns promptly, the warning says what is wrong and the side is left as
+// it was. Legal files of every format, with odd or empty chunks, load.
+TEST (MainViewImpulse, DamagedFilesWarnPromptly)
 {
-    using kelm::testfiles::ChunkCase;
+    using kelm::testfiles::FileCase;
     TempFolder temp;
     MainViewRig rig;
     auto& view = *rig.view;
     auto warnings = A::captureWarnings (view);
 
-    for (const auto& c : kelm::testfiles::chunkCases())
+    for (const auto& c : kelm::testfiles::impulseFileCases())
     {
         SCOPED_TRACE (c.name);
         const auto file = temp.dir.getChildFile (c.name);
-        c.write (file);
+        ASSERT_TRUE (c.make (file.getFullPathName().toStdString()));
         rig.processor.clearImpulse (0);
         warnings->clear();
 
         ASSERT_TRUE (kelm::testfiles::returnsWithin (std::chrono::seconds (5), [&view, file] { A::chooseFile (view, 0, file); }))
             << "loading hangs";
 
-        if (c.outcome == ChunkCase::loads)
+        if (c.expect == FileCase::loads)
         {
             EXPECT_TRUE (warnings->empty());
             EXPECT_EQ (rig.processor.getIrPath (0), file.getFullPathName());
@@ -138,9 +139,7 @@ TEST (MainViewImpulse, DamagedChunksWarnPromptly)
         else
         {
             ASSERT_EQ (warnings->size(), 1u);
-            EXPECT_EQ (warnings->front().second, c.outcome == ChunkCase::empty
-                                                     ? juce::String (c.name) + " is empty."
-                                                     : "Couldn't read " + juce::String (c.name) + " (the file is truncated or damaged).");
+            EXPECT_EQ (warnings->front().second, kelm::testfiles::expectedWarning (c));
             EXPECT_TRUE (rig.processor.getIrPath (0).isEmpty());
         }
     }

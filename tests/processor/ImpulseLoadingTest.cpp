@@ -103,7 +103,7 @@ TEST (ImpulseLoading, FailureChangesNothing)
     ASSERT_TRUE (writeAudio (tmp["seven.wav"], 48000.0, 1, 7));
     ASSERT_TRUE (tmp["folder.wav"].createDirectory());
     auto huge = pcm16 (2, 48000.0, 50);
-    huge.declaredDataBytes = 0x7ffffff0;
+    huge.declaredDataBytes = 0x10000000;
     writeRawWav (tmp["huge.wav"], huge);
 
     // Responses the convolution would trim or normalise to silence, or to infinity or NaN.
@@ -135,7 +135,7 @@ TEST (ImpulseLoading, FailureChangesNothing)
         { "zeros.wav", "Couldn't read zeros.wav (it holds no sound)." },
         { "denormals.wav", "Couldn't read denormals.wav (it holds no sound)." },
         { "below -80 dB.wav", "Couldn't read below -80 dB.wav (it holds no sound)." },
-        { "cut.flac", "Couldn't read cut.flac (it holds no sound)." },
+        { "cut.flac", "Couldn't read cut.flac (the file is truncated or damaged)." },
         { "overflow.wav", "Couldn't read overflow.wav (its samples are far beyond full scale)." },
         { "too loud.wav", "Couldn't read too loud.wav (its samples are far beyond full scale)." },
     };
@@ -267,26 +267,27 @@ TEST (ImpulseLoading, QuietAndLoudResponsesStillPlay)
     }
 }
 
-// A project naming a WAV or AIFF file whose chunks are damaged restores promptly: the side is
-// left without a response, its path kept. Well-formed files with odd or empty chunks load.
-TEST (ImpulseLoading, RestoreOfDamagedChunksReturnsPromptly)
+// A project naming a file that is cut short, damaged, or not of its extension's format restores
+// promptly: the side is left without a response, its path kept. Legal files of every format,
+// with odd or empty chunks, open sizes or junk behind their audio, load.
+TEST (ImpulseLoading, RestoreOfDamagedAndOddFilesReturnsPromptly)
 {
     TempFolder tmp;
     KelmMarquettProcessor proc;
 
-    for (const auto& c : chunkCases())
+    for (const auto& c : impulseFileCases())
     {
         SCOPED_TRACE (c.name);
         const auto file = tmp[c.name];
-        c.write (file);
+        ASSERT_TRUE (c.make (file.getFullPathName().toStdString()));
         const auto blob = stateNaming (proc, file);
 
         ASSERT_TRUE (returnsWithin (std::chrono::seconds (5), [&proc, &blob] {
             proc.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
         })) << "restore hangs";
 
-        EXPECT_EQ (proc.irLoaded[0].load(), c.outcome == ChunkCase::loads);
+        EXPECT_EQ (proc.irLoaded[0].load(), c.expect == FileCase::loads);
         EXPECT_EQ (proc.getIrPath (0), file.getFullPathName());
-        EXPECT_EQ (proc.getIrInfo (0).isNotEmpty(), c.outcome == ChunkCase::loads);
+        EXPECT_EQ (proc.getIrInfo (0).isNotEmpty(), c.expect == FileCase::loads);
     }
 }

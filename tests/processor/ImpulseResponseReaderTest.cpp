@@ -126,7 +126,7 @@ TEST (ImpulseResponseReader, RefusesUnreadableAndEmptyFilesWithTheirMessages)
     tmp["noise.wav"].replaceWithText ("RIFF but not really a wave file at all");
     r = readFile (tmp["noise.wav"]);
     expectRefusedUntouched (r, tmp["noise.wav"]);
-    EXPECT_EQ (r.error, "Couldn't read noise.wav (use a WAV or AIFF file).");
+    EXPECT_EQ (r.error, "Couldn't read noise.wav (it is not a WAV file).");
 
     r = readFile (tmp["missing.wav"]);
     expectRefusedUntouched (r, tmp["missing.wav"]);
@@ -149,10 +149,10 @@ TEST (ImpulseResponseReader, RefusesHeadersThatLieAboutTheirContents)
         { "slowrate.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.sampleRate = 10; writeRawWav (f, h); } },
         { "channels.wav", [] (const juce::File& f) { auto h = pcm16 (1000, 48000.0, 8); writeRawWav (f, h); } },
         { "negchannels.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.channels = 0x8000; writeRawWav (f, h); } },
-        { "length.wav", [] (const juce::File& f) { auto h = pcm16 (2, 48000.0, 100); h.declaredDataBytes = 0x7ffffff0; writeRawWav (f, h); } },
+        { "length.wav", [] (const juce::File& f) { auto h = pcm16 (2, 48000.0, 100); h.declaredDataBytes = 0x10000000; writeRawWav (f, h); } },
         { "truncated.wav", [] (const juce::File& f) { auto h = pcm16 (2, 48000.0, 1000); h.data.resize (1000); writeRawWav (f, h); } },
-        { "bits.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.bits = 12; writeRawWav (f, h); } },
-        { "length.aif", [] (const juce::File& f) { writeRawAiff (f, 2, 0x7fffffff, 16, 0x7fffff00, 4000); } },
+        { "bits.wav", [] (const juce::File& f) { auto h = pcm16 (1, 48000.0, 64); h.bits = 0; writeRawWav (f, h); } },
+        { "length.aif", [] (const juce::File& f) { writeRawAiff (f, 2, 0x7fffffff, 16, 0x10000000, 4000); } },
         { "channels.aif", [] (const juce::File& f) { writeRawAiff (f, 0xffff, 100, 16, 8 + 100 * 0xffff * 2, 400); } },
         { "nan.wav", [] (const juce::File& f) {
               writeAudio (f, 48000.0, 1, 64, 32, [] (int, int i) { return i == 10 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; }); } },
@@ -230,6 +230,104 @@ TEST (ImpulseResponseReader, RefusesMoreAudioThanEightChannelsAt384kHz)
         {
             expectRefusedUntouched (r, file);
             EXPECT_EQ (r.error, "Couldn't read over limit.wav (its first two seconds hold more audio than eight channels at 384 kHz).");
+        }
+    }
+}
+
+// Every format the framework's readers took reads the same samples as they did: integer samples
+// scaled to -1..+1, floats as stored, Vorbis as its decoder gives it, the channels averaged in
+// order. MP3 is decoded by another decoder, which leaves out the encoder's delay and padding as
+// the file's encoder information says: past that delay the two agree closely.
+TEST (ImpulseResponseReader, ReadsTheSameSamplesAsTheFrameworksReaders)
+{
+    TempFolder tmp;
+
+    struct Case { const char* name; int bits; };
+    const Case cases[] = {
+        { "u8.wav", 8 }, { "s16.wav", 16 }, { "s24.wav", 24 }, { "f32.wav", 32 },
+        { "s8.aif", 8 }, { "s16.aif", 16 }, { "s24.aif", 24 },
+        { "s16.flac", 16 }, { "s24.flac", 24 }, { "vorbis.ogg", 0 }, { "layer3.mp3", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        const auto ext = file.getFileExtension();
+
+        if (ext == ".ogg" || ext == ".mp3")
+        {
+            const int format = ext == ".ogg" ? madefiles::vorbis : madefiles::mp3;
+            ASSERT_TRUE (madefiles::encode (file.getFullPathName().toStdString(), format, 44100, 2, 30000));
+        }
+        else if (ext == ".flac")
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (juce::FlacAudioFormat().createWriterFor (
+                file.createOutputStream().release(), 44100.0, 3, c.bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            juce::AudioBuffer<float> buffer (3, 30000);
+            for (int ch = 0; ch < 3; ++ch)
+                for (int i = 0; i < 30000; ++i)
+                    buffer.setSample (ch, i, 0.9f * madefiles::madeSample (ch, i, 44100));
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, 30000));
+        }
+        else
+        {
+            ASSERT_TRUE (writeAudio (file, 44100.0, 3, 30000, c.bits, [] (int ch, int i) { return 0.9f * madefiles::madeSample (ch, i, 44100); }));
+        }
+
+        // The framework's reader, used as the reader of impulse responses was before.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        const auto nch = (int) reader->numChannels;
+        const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 2.0));
+        juce::AudioBuffer<float> all (nch, length), before (1, length);
+        reader->read (all.getArrayOfWritePointers(), nch, 0, length);
+        before.clear();
+        for (int ch = 0; ch < nch; ++ch)
+            before.addFrom (0, 0, all, ch, 0, length, 1.0f / (float) nch);
+
+        const auto r = readFile (file);
+        ASSERT_TRUE (r.ok) << r.error;
+        EXPECT_EQ (r.ir.sampleRate, reader->sampleRate);
+        EXPECT_EQ (r.ir.numChannels, nch);
+
+        if (ext != ".mp3")
+        {
+            ASSERT_EQ (r.ir.mono.getNumSamples(), length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (r.ir.mono.getSample (0, i), before.getSample (0, 0 + i)) << i;
+        }
+        else
+        {
+            // Aligned on the largest cross-correlation within the first 3000 samples of delay.
+            const auto& now = r.ir.mono;
+            int delay = 0;
+            double best = -1.0;
+
+            for (int d = 0; d < 3000; ++d)
+            {
+                double sum = 0.0;
+                for (int i = 0; i < 10000; ++i)
+                    sum += (double) now.getSample (0, i) * before.getSample (0, i + d);
+                if (sum > best)
+                    best = sum, delay = d;
+            }
+
+            double error = 0.0, energy = 0.0;
+            for (int i = 0; i < 20000; ++i)
+            {
+                const double e = now.getSample (0, i) - before.getSample (0, i + delay);
+                error += e * e;
+                energy += (double) now.getSample (0, i) * now.getSample (0, i);
+            }
+
+            // The encoder's 576 samples and the decoder's 529 no longer come first.
+            EXPECT_EQ (delay, 576 + 529);
+            EXPECT_LT (juce::Decibels::gainToDecibels (std::sqrt (error / energy)), -90.0);
         }
     }
 }

@@ -3,12 +3,12 @@
 // Audio files written by the tests into a temporary folder: well-formed files through the
 // framework's writers, and hand-made headers for files that lie about their contents.
 
+#include "AudioFileCases.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <unistd.h>
 #include <vector>
 
@@ -212,34 +212,20 @@ inline bool extendSparse (const juce::File& file, juce::int64 size)
     return ::truncate (file.getFullPathName().toRawUTF8(), static_cast<off_t> (size)) == 0;
 }
 
-// Runs the call on a thread of its own and waits up to a time that only a hang exceeds. A call
-// still running then cannot be stopped: it is left behind and false returned, so that the test
-// fails instead of hanging.
-template <typename Call>
-bool returnsWithin (std::chrono::seconds limit, Call call)
+using madefiles::returnsWithin;
+
+using madefiles::FileCase;
+
+// A case whose file is written through juce::File.
+inline FileCase chunkCase (const char* name, std::function<void (const juce::File&)> write, FileCase::Expect expect)
 {
-    auto* pending = new std::future<void> (std::async (std::launch::async, std::move (call)));
-
-    if (pending->wait_for (limit) != std::future_status::ready)
-        return false; // kept: its destructor would wait for the call
-
-    pending->get();
-    delete pending;
-    return true;
+    return { name, [write] (const std::string& path) { write (juce::File (path)); return true; }, expect };
 }
 
 // WAV and AIFF files whose chunks declare sizes past the file's end, odd sizes and zero sizes,
-// and what loading each should do: well-formed ones load, damaged ones are refused.
-struct ChunkCase
-{
-    enum Outcome { loads, damaged, empty };
-
-    const char* name;
-    std::function<void (const juce::File&)> write;
-    Outcome outcome;
-};
-
-inline std::vector<ChunkCase> chunkCases()
+// or hold metadata that does not add up, and what loading each should do: those cut short are
+// damaged; intact ones load, whatever their metadata.
+inline std::vector<FileCase> chunkCases()
 {
     const Chunk fmt { "fmt ", wavFormat (1, 48000, 16) };
     const Chunk data { "data", pcm16Samples (480) };
@@ -278,48 +264,82 @@ inline std::vector<ChunkCase> chunkCases()
         flood.push_back ({ "bext", {} });
 
     return {
-        // A cue-label list cut short: the framework's reader loops at the end of the file.
-        { "labels cut.wav", wav ({ { "LIST", labels, 1000 } }), ChunkCase::damaged },
-        { "label past its list.wav", wav ({ { "LIST", Bytes().text ("adtl").add (label (100, "cab")) } }), ChunkCase::damaged },
-        { "empty label.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (0) } }), ChunkCase::damaged },
-        { "info cut.wav", wav ({ { "LIST", info, 200 } }), ChunkCase::damaged },
-        { "other list cut.wav", wav ({ { "LIST", Bytes().text ("wavl"), 5000 } }), ChunkCase::damaged },
-        { "cues cut.wav", wav ({ { "cue ", cues, 4000 } }), ChunkCase::damaged },
-        { "loops cut.wav", wav ({ { "smpl", loops, 70000 } }), ChunkCase::damaged },
-        { "format cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { { "fmt ", fmt.bytes, 3000 }, data }); }, ChunkCase::damaged },
-        { "data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", data.bytes, 96000 } }); }, ChunkCase::damaged },
-        { "rf64 data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RF64", "WAVE", { { "ds64", ds64 }, fmt, data }); }, ChunkCase::damaged },
-        { "too many chunks.wav", wav (flood), ChunkCase::damaged },
-        { "too many cues.wav", wav ({ { "cue ", Bytes().fill (20000, 0) } }), ChunkCase::damaged },
-        { "zero data.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", {} } }); }, ChunkCase::empty },
-        { "zero list.wav", wav ({ { "LIST", {} }, { "cue ", {} } }), ChunkCase::loads },
-        { "odd info.wav", wav ({ { "LIST", Bytes().text ("INFO").text ("INAM").le32 (3).text ("cab") }, { "JUNK", { 'x', 'y' } } }), ChunkCase::loads },
-        { "odd labels unpadded.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (5).le32 (1).fill (1, 0), -1, false } }), ChunkCase::loads },
-        { "odd last chunk padded.wav", wav ({ { "LIST", labels }, { "JUNK", { 'x', 'y', 'z' } } }), ChunkCase::loads },
-        { "odd last chunk unpadded.wav", wav ({ { "LIST", info }, { "JUNK", { 'x', 'y', 'z' }, -1, false } }), ChunkCase::loads },
-        { "odd data.wav", [=] (const juce::File& f) {
+        // Chunks that run past the end of the file, and intact files with metadata that does
+        // not add up.
+        chunkCase ("labels cut.wav", wav ({ { "LIST", labels, 1000 } }), FileCase::damaged),
+        chunkCase ("label past its list.wav", wav ({ { "LIST", Bytes().text ("adtl").add (label (100, "cab")) } }), FileCase::loads),
+        chunkCase ("empty label.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (0) } }), FileCase::loads),
+        chunkCase ("info cut.wav", wav ({ { "LIST", info, 200 } }), FileCase::damaged),
+        chunkCase ("other list cut.wav", wav ({ { "LIST", Bytes().text ("wavl"), 5000 } }), FileCase::damaged),
+        chunkCase ("cues cut.wav", wav ({ { "cue ", cues, 4000 } }), FileCase::damaged),
+        chunkCase ("loops cut.wav", wav ({ { "smpl", loops, 70000 } }), FileCase::damaged),
+        chunkCase ("format cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { { "fmt ", fmt.bytes, 3000 }, data }); }, FileCase::damaged),
+        chunkCase ("data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", data.bytes, 96000 } }); }, FileCase::damaged),
+        chunkCase ("rf64 data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RF64", "WAVE", { { "ds64", ds64 }, fmt, { "data", data.bytes, 0xffffffff } }); }, FileCase::damaged),
+        chunkCase ("2000 empty chunks.wav", wav (flood), FileCase::loads),
+        chunkCase ("20000 bytes of cues.wav", wav ({ { "cue ", Bytes().fill (20000, 0) } }), FileCase::loads),
+        chunkCase ("zero data.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", {} } }); }, FileCase::empty),
+        chunkCase ("zero list.wav", wav ({ { "LIST", {} }, { "cue ", {} } }), FileCase::loads),
+        chunkCase ("odd info.wav", wav ({ { "LIST", Bytes().text ("INFO").text ("INAM").le32 (3).text ("cab") }, { "JUNK", { 'x', 'y' } } }), FileCase::loads),
+        chunkCase ("odd labels unpadded.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (5).le32 (1).fill (1, 0), -1, false } }), FileCase::loads),
+        chunkCase ("odd last chunk padded.wav", wav ({ { "LIST", labels }, { "JUNK", { 'x', 'y', 'z' } } }), FileCase::loads),
+        chunkCase ("odd last chunk unpadded.wav", wav ({ { "LIST", info }, { "JUNK", { 'x', 'y', 'z' }, -1, false } }), FileCase::loads),
+        chunkCase ("odd data.wav", [=] (const juce::File& f) {
               writeChunks (f, "RIFF", "WAVE", { { "fmt ", wavFormat (1, 48000, 8) }, { "data", Bytes().fill (481, '\x90') }, { "LIST", info } }); },
-          ChunkCase::loads },
-        { "rf64.wav", [=] (const juce::File& f) {
+          FileCase::loads),
+        chunkCase ("rf64.wav", [=] (const juce::File& f) {
               auto sizes = ds64;
               sizes[8] = static_cast<char> (data.bytes.size()); // the data size, little-endian: 960
               sizes[9] = static_cast<char> (data.bytes.size() >> 8);
               sizes[10] = 0;
               writeChunks (f, "RF64", "WAVE", { { "ds64", sizes }, fmt, { "data", data.bytes, 0xffffffff } }); },
-          ChunkCase::loads },
+          FileCase::loads),
 
-        { "common cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { { "COMM", comm.bytes, 3000 }, ssnd }); }, ChunkCase::damaged },
-        { "sound cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "SSND", ssnd.bytes, 96008 } }); }, ChunkCase::damaged },
-        { "markers cut.aif", aiff ({ { "MARK", markers, 300 } }), ChunkCase::damaged },
-        { "marker count.aif", aiff ({ { "MARK", Bytes().be16 (65535).be16 (1).be32 (0).fill (1, 2).text ("ab").fill (1, 0) } }), ChunkCase::damaged },
-        { "comment count.aif", aiff ({ { "COMT", Bytes().be16 (9).add (std::vector<char> (comment.begin() + 2, comment.end())) } }), ChunkCase::damaged },
-        { "instrument cut.aif", aiff ({ { "INST", Bytes().fill (20, 0), 400 } }), ChunkCase::damaged },
-        { "zero markers.aif", aiff ({ { "MARK", {} } }), ChunkCase::damaged },
-        { "zero category.aif", aiff ({ { "cate", {} } }), ChunkCase::damaged },
-        { "markers.aif", aiff ({ { "MARK", markers }, { "COMT", comment } }), ChunkCase::loads },
-        { "odd chunk padded.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "NAME", { 'c', 'a', 'b' } }, ssnd }); }, ChunkCase::loads },
-        { "odd last chunk unpadded.aif", aiff ({ { "ANNO", { 'c', 'a', 'b' }, -1, false } }), ChunkCase::loads },
+        chunkCase ("common cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { { "COMM", comm.bytes, 3000 }, ssnd }); }, FileCase::damaged),
+        chunkCase ("sound cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "SSND", ssnd.bytes, 96008 } }); }, FileCase::damaged),
+        chunkCase ("markers cut.aif", aiff ({ { "MARK", markers, 300 } }), FileCase::damaged),
+        chunkCase ("marker count.aif", aiff ({ { "MARK", Bytes().be16 (65535).be16 (1).be32 (0).fill (1, 2).text ("ab").fill (1, 0) } }), FileCase::loads),
+        chunkCase ("comment count.aif", aiff ({ { "COMT", Bytes().be16 (9).add (std::vector<char> (comment.begin() + 2, comment.end())) } }), FileCase::loads),
+        chunkCase ("instrument cut.aif", aiff ({ { "INST", Bytes().fill (20, 0), 400 } }), FileCase::damaged),
+        chunkCase ("zero markers.aif", aiff ({ { "MARK", {} } }), FileCase::loads),
+        chunkCase ("zero category.aif", aiff ({ { "cate", {} } }), FileCase::loads),
+        chunkCase ("markers.aif", aiff ({ { "MARK", markers }, { "COMT", comment } }), FileCase::loads),
+        chunkCase ("odd chunk padded.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "NAME", { 'c', 'a', 'b' } }, ssnd }); }, FileCase::loads),
+        chunkCase ("odd last chunk unpadded.aif", aiff ({ { "ANNO", { 'c', 'a', 'b' }, -1, false } }), FileCase::loads),
     };
+}
+
+// The chunk cases and the cases of every format: what users meet.
+inline std::vector<FileCase> impulseFileCases()
+{
+    auto cases = chunkCases();
+    for (auto& c : madefiles::fileCases())
+        cases.push_back (std::move (c));
+    return cases;
+}
+
+// The warning that loading a refused case shows.
+inline juce::String expectedWarning (const FileCase& c)
+{
+    const juce::String name (c.name);
+
+    switch (c.expect)
+    {
+        case FileCase::empty:
+            return name + " is empty.";
+        case FileCase::notItsFormat:
+        {
+            const auto ext = juce::File (name).getFileExtension().toLowerCase();
+            const auto format = ext == ".mp3" ? "an MP3" : ext == ".flac" ? "a FLAC" : (ext == ".ogg" || ext == ".opus") ? "an Ogg"
+                              : ext.startsWith (".aif") ? "an AIFF" : "a WAV";
+            return "Couldn't read " + name + " (it is not " + format + " file).";
+        }
+        case FileCase::damaged:
+        case FileCase::loads:
+            break;
+    }
+
+    return "Couldn't read " + name + " (the file is truncated or damaged).";
 }
 
 } // namespace kelm::testfiles
