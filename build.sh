@@ -12,7 +12,7 @@ PACKAGES=(
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev
-    xvfb xauth
+    xvfb xauth valgrind
 )
 
 install_missing_packages() {

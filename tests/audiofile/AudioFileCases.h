@@ -100,8 +100,8 @@ constexpr int vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr int opus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
 constexpr int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
-// The cases; small files, quick to make. `longCases` adds ten-minute compressed files.
-inline std::vector<FileCase> fileCases (bool longCases = false)
+// The cases: small files, quick to make.
+inline std::vector<FileCase> fileCases()
 {
     const auto pcm16 = samplesAs (16, false, false, 1, 480);
     const auto fmt16 = waveFormat (1, 1, 48000, 16);
@@ -150,16 +150,20 @@ inline std::vector<FileCase> fileCases (bool longCases = false)
         { "seven samples.wav", bytesOf (wave (fmt16, samplesAs (16, false, false, 1, 7))), FileCase::empty },
     };
 
-    if (longCases)
-    {
-        // Ten minutes at 8 kHz: only the first two seconds are read.
-        for (const auto& [name, format] : { std::pair { "ten minutes.flac", flac16 }, { "ten minutes.ogg", vorbis }, { "ten minutes.mp3", mp3 } })
-            cases.push_back ({ name, encodedThen (format, 8000, 1, 600 * 8000, leaveAsIs), FileCase::loads, 16000 });
+    return cases;
+}
 
-        cases.push_back ({ "ten minutes, length unknown.flac", encodedThen (flac16, 8000, 1, 600 * 8000, [] (Bytes& b) {
-                               b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }), FileCase::loads, 16000 });
-    }
+// Ten minutes at 8 kHz of each compressed format, one without its length in its header: only
+// the first two seconds are read.
+inline std::vector<FileCase> longFileCases()
+{
+    std::vector<FileCase> cases;
 
+    for (const auto& [name, format] : { std::pair { "ten minutes.flac", flac16 }, { "ten minutes.ogg", vorbis }, { "ten minutes.mp3", mp3 } })
+        cases.push_back ({ name, encodedThen (format, 8000, 1, 600 * 8000, [] (Bytes&) {}), FileCase::loads, 16000 });
+
+    cases.push_back ({ "ten minutes, length unknown.flac", encodedThen (flac16, 8000, 1, 600 * 8000, [] (Bytes& b) {
+                           b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }), FileCase::loads, 16000 });
     return cases;
 }
 

@@ -29,15 +29,11 @@ FileStart readWithin (const std::string& path, std::chrono::seconds limit = std:
     return start;
 }
 
-} // namespace
-
-// Legal files that other tools read load; damaged ones, cut ones and ones that are not of their
-// extension's format are refused as such; junk behind a stream and a long file cost nothing.
-TEST (AudioFileStart, FilesUsersMeetComeToWhatTheyShould)
+void expectOutcomes (const std::vector<FileCase>& cases)
 {
     TempDir tmp;
 
-    for (const auto& c : fileCases (true))
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto path = tmp[c.name];
@@ -57,6 +53,20 @@ TEST (AudioFileStart, FilesUsersMeetComeToWhatTheyShould)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 2.0f);
         }
     }
+}
+
+} // namespace
+
+// Legal files that other tools read load; damaged ones, cut ones and ones that are not of their
+// extension's format are refused as such; junk behind a stream costs nothing.
+TEST (AudioFileStart, FilesUsersMeetComeToWhatTheyShould)
+{
+    expectOutcomes (fileCases());
+}
+
+TEST (AudioFileStart, LongFilesLoadTheirFirstTwoSeconds)
+{
+    expectOutcomes (longFileCases());
 }
 
 // Integer samples become k / 2^(bits - 1) exactly, floats are kept as they are (doubles rounded
