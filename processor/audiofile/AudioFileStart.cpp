@@ -198,6 +198,11 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         source.patchAt = chunks.unknownDataSizeAt;
     }
 
+    // The Ogg decoders leak what they set up for a stream whose header pages they cannot read:
+    // the pages up to the first that finishes audio are checked first.
+    if (family == Family::ogg && ! oggPagesCover (file, 1))
+        return fail (Outcome::damaged);
+
     SF_VIRTUAL_IO io { Source::length, Source::seek, Source::read, Source::write, Source::tell };
     SF_INFO info {};
     std::unique_ptr<SNDFILE, SndFileCloser> sound (sf_open_virtual (&io, SFM_READ, &info, &source));
