@@ -31,6 +31,65 @@ constexpr size_t maxTextBytes = 256 * 1024;
 constexpr int maxElements = 2048;
 constexpr int maxAttributes = 4096;
 
+// True when the bytes are UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates
+// (U+D800..DFFF), nothing past U+10FFFF, no stray continuation bytes and no cut-off sequences.
+// JUCE's own check lets overlong forms through and its decoder reads them, so "\xC0\xBC" would
+// reach the parser as '<' while the screen below, which reads bytes, never saw one.
+bool isStrictUtf8 (const std::string& text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (text.data());
+    const auto n = text.size();
+
+    for (size_t i = 0; i < n;)
+    {
+        const auto lead = s[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The sequence length and the range of the second byte, which is narrower after the
+        // lead bytes whose full range would allow overlong forms, surrogates or code points
+        // past U+10FFFF.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            length = 2;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (n - i < length || s[i + 1] < low || s[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k < length; ++k)
+            if ((s[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
 // Screens the text before the parser sees it: refuses document type declarations (their
 // entity definitions can expand or recurse without bound), nesting deeper than
 // maxNestingDepth, more elements or attributes than maxElements and maxAttributes, and a text
@@ -162,7 +221,7 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
 
     const std::string text (textStart, length);
 
-    if (! juce::CharPointer_UTF8::isValidString (text.c_str(), static_cast<int> (text.size())))
+    if (! isStrictUtf8 (text))
         return {};
 
     if (! structureIsSound (text))

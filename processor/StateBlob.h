@@ -34,10 +34,11 @@ namespace stateIds
 void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest);
 
 // Parses a blob. Returns an invalid tree when the blob is too short, lacks the magic, has a
-// non-positive length, is not valid UTF-8, holds a document type declaration, is far larger
-// than any saved state (in bytes, elements or attributes) or nested deeper, ends before its
-// elements are complete, does not parse, or has a root tag other than stateType (letter case
-// aside). The returned tree always has exactly the type stateType, so a tag matched without
+// non-positive length, is not strict UTF-8 (overlong forms, surrogates, code points past
+// U+10FFFF, stray or missing continuation bytes), holds a document type declaration, is far
+// larger than any saved state (in bytes, elements or attributes) or nested deeper, ends before
+// its elements are complete, does not parse, or has a root tag other than stateType (letter
+// case aside). The returned tree always has exactly the type stateType, so a tag matched without
 // regard to case never reaches later saves.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
 

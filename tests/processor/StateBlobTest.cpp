@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace kelm;
@@ -130,6 +131,66 @@ TEST (StateBlob, RefusesMalformedBlobs)
         EXPECT_FALSE (read (blob).isValid()) << name;
 
     EXPECT_FALSE (readStateBlob (nullptr, 100, stateType).isValid());
+}
+
+// The parser decodes overlong forms, so any of them would show it a character the screen did
+// not see; surrogates, code points past U+10FFFF and broken sequences are refused alike.
+TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
+{
+    // Holds every character the screen looks at; each case replaces the first one of them.
+    const std::string base = "<?xml version=\"1.0\"?><!-- DOCTYPE --><KelmMarquett program=\"1\" a='x;&amp;'/>";
+    ASSERT_TRUE (read (blobFromBytes (base)).isValid());
+
+    const auto overlong = [] (char c, int length) {
+        const auto u = static_cast<unsigned char> (c);
+        const auto high = static_cast<char> (0x80 | (u >> 6)), low = static_cast<char> (0x80 | (u & 0x3f));
+        if (length == 2)
+            return std::string { static_cast<char> (0xc0 | (u >> 6)), low };
+        if (length == 3)
+            return std::string { '\xe0', high, low };
+        return std::string { '\xf0', '\x80', high, low };
+    };
+
+    for (const char c : std::string ("<>!?/\"'=&;-DOCTYPE"))
+    {
+        for (int length : { 2, 3, 4 })
+        {
+            auto text = base;
+            text.replace (text.find (c), 1, overlong (c, length));
+            EXPECT_FALSE (read (blobFromBytes (text)).isValid()) << "'" << c << "' in " << length << " bytes";
+        }
+    }
+
+    const char* invalid[] = {
+        "\xe0\x9f\xbf",         // U+07FF in three bytes
+        "\xf0\x8f\xbf\xbf",     // U+FFFF in four bytes
+        "\xed\xa0\x80",         // U+D800
+        "\xed\xbf\xbf",         // U+DFFF
+        "\xf4\x90\x80\x80",     // U+110000
+        "\xf5\x80\x80\x80",
+        "\xf8\x88\x80\x80\x80", // a five-byte form
+        "\x80",
+        "\xbf\xbf",
+        "\xc3",                 // cut off before the quote
+        "\xe2\x82",
+        "\xf0\x9f\x98",
+        "\xc3\xc3\xa9",
+        "\xfe",
+        "\xff",
+    };
+
+    for (const char* bytes : invalid)
+        EXPECT_FALSE (read (blobFromBytes (std::string ("<KelmMarquett a=\"") + bytes + "\"/>")).isValid())
+            << juce::String::toHexString (bytes, (int) std::strlen (bytes));
+
+    // The limits of each sequence length are accepted and read as written.
+    for (const char* bytes : { "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+                               "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf" })
+    {
+        const auto tree = read (blobFromBytes (std::string ("<KelmMarquett a=\"") + bytes + "\"/>"));
+        ASSERT_TRUE (tree.isValid()) << juce::String::toHexString (bytes, (int) std::strlen (bytes));
+        EXPECT_EQ (tree.getProperty ("a").toString().toStdString(), bytes);
+    }
 }
 
 TEST (StateBlob, RootTagMatchesWithoutCaseButKeepsTheStateType)
