@@ -280,6 +280,58 @@ TEST (SavedState, AbsurdStatesAreRefusedQuickly)
     }
 }
 
+// States that took the parser past the stack, or past the element and attribute limits,
+// through markup the screen did not see: refused at once, changing nothing.
+TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
+{
+    SavedProject project;
+    const auto before = save (project.proc);
+
+    auto cases = kelm::test::stackBreakingStateTexts();
+    const std::string lt = "\xc0\xbc", quote = "\xc0\xa2";
+    std::string elements = "<KelmMarquett>", attributes = "<KelmMarquett";
+    for (int i = 0; i < 40000; ++i)
+        elements += lt + "a/>";
+    for (int i = 0; i < 18000; ++i)
+        attributes += " a" + std::to_string (i) + "=" + quote + quote;
+    cases.emplace_back ("40000 elements behind overlong '<'", elements + "</KelmMarquett>");
+    cases.emplace_back ("18000 attributes behind overlong quotes", attributes + "/>");
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (project.proc, kelm::test::blobAroundText (text));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        EXPECT_EQ (save (project.proc), before);
+    }
+}
+
+// A byte-order mark before the XML and comments that name a DOCTYPE restore the project.
+TEST (SavedState, ByteOrderMarkAndCommentsKeepTheProject)
+{
+    SavedProject project;
+    const auto blob = save (project.proc);
+    const auto xml = xmlOf (blob);
+
+    const juce::String variants[] = {
+        juce::String::fromUTF8 ("\xef\xbb\xbf") + xml,
+        xml.replace ("?> <KelmMarquett ", "?> <!-- <!DOCTYPE x> --> <KelmMarquett ")
+           .replace ("<PARAM ", "<!-- <![CDATA[ --><PARAM ")
+           .replace ("</KelmMarquett>", "</KelmMarquett><!-- <!DOCTYPE KelmMarquett> -->"),
+    };
+
+    for (const auto& variant : variants)
+    {
+        SCOPED_TRACE (variant.substring (0, 80));
+        ASSERT_NE (variant, xml);
+        KelmMarquettProcessor fresh;
+        restore (fresh, blobOf (variant));
+        EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (project.proc));
+        EXPECT_EQ (save (fresh), blob);
+    }
+}
+
 // The largest state a project can really have, both paths as long as the system allows and
 // every character of them escaped in the XML, restores and saves again unchanged.
 TEST (SavedState, LongestPathsRestore)

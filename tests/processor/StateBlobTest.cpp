@@ -193,6 +193,88 @@ TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
     }
 }
 
+// Comments, processing instructions and a byte-order mark are read past as the parser reads
+// past them: what they hold does not count, and a comment naming a DOCTYPE keeps the state.
+TEST (StateBlob, AcceptsCommentsByteOrderMarkAndWhatASaveWrites)
+{
+    const std::string param = "<PARAM id=\"hdDrive\" value=\"4\"/>";
+    const std::pair<const char*, std::string> cases[] = {
+        { "byte-order mark", "\xef\xbb\xbf<?xml version=\"1.0\"?> <KelmMarquett program=\"1\">" + param + "</KelmMarquett>" },
+        { "DOCTYPE in a comment", "<?xml version=\"1.0\"?><!-- <!DOCTYPE x [<!ENTITY e \"&e;\">]> --><KelmMarquett program=\"1\">"
+                                      + param + "</KelmMarquett>" },
+        { "tags and CDATA in a comment", "<KelmMarquett program=\"1\"><!-- <![CDATA[ <PARAM id=\"gate\" value=\"1\"> ]]> -->"
+                                             + param + "<!----></KelmMarquett><!-- after -->" },
+        { "DOCTYPE in a processing instruction", "<?x <!DOCTYPE x> <PARAM> ?><KelmMarquett program=\"1\">" + param + "</KelmMarquett>" },
+        { "references", "<KelmMarquett program=\"1\" a=\"&amp;&lt;&gt;&quot;&apos;&AMP;&#233;&#x1F600;&#X1f600;\">&lt;&#10;"
+                            + param + "</KelmMarquett>" },
+        { "spacing and single quotes", "<KelmMarquett\tprogram = '1'\r\n a=\"'\"b='\"'\n>" + param + " text > \" '\n</KelmMarquett >" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto tree = read (blobFromBytes (text));
+        ASSERT_TRUE (tree.isValid());
+        EXPECT_EQ (static_cast<int> (tree.getProperty (stateIds::program)), 1);
+        ASSERT_EQ (tree.getChildWithName (stateIds::param).getNumProperties(), 2);
+        EXPECT_EQ (tree.getChildWithName (stateIds::param).getProperty (stateIds::id).toString(), "hdDrive");
+        EXPECT_EQ (tree.getNumChildren(), 1);
+    }
+
+    // Every character a path can hold comes back as written.
+    for (const juce::String path : { juce::String ("/a \"q\" 'a' & <b> c;d"), juce::String ("/t\tn\nr\r\x01\x7f"),
+                                     juce::String::fromUTF8 ("/\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\xef\xbb\xbf\xf4\x8f\xbf\xbf") })
+    {
+        StateProperties p;
+        p.irPath[0] = path;
+        p.irPath[1] = path + "/x";
+        juce::MemoryBlock blob;
+        writeStateBlob (paramState ({ { "hdDrive", 1.0 } }), p, blob);
+        const auto tree = read (blob);
+        ASSERT_TRUE (tree.isValid()) << path;
+        EXPECT_EQ (readStateProperties (tree, 8).irPath[0], path);
+        EXPECT_EQ (readStateProperties (tree, 8).irPath[1], path + "/x");
+    }
+}
+
+// Markup the parser could read otherwise than the screen, or that no save writes, is refused:
+// otherwise tags could hide from the depth and count limits in the screen's view.
+TEST (StateBlob, RefusesMarkupTheParserCouldReadDifferently)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "DOCTYPE", "<!DOCTYPE KelmMarquett><KelmMarquett program=\"1\"/>" },
+        { "DOCTYPE after a comment", "<!-- c --><!DOCTYPE KelmMarquett><KelmMarquett program=\"1\"/>" },
+        { "DOCTYPE after a comment holding one", "<!-- <!DOCTYPE x> --> <!DOCTYPE x><KelmMarquett/>" },
+        { "DOCTYPE in lower case", "<!doctype KelmMarquett><KelmMarquett program=\"1\"/>" },
+        { "DOCTYPE inside the root", "<KelmMarquett program=\"1\"><!DOCTYPE x></KelmMarquett>" },
+        { "CDATA", "<KelmMarquett program=\"1\"><![CDATA[ x ]]></KelmMarquett>" },
+        { "CDATA hiding a close tag", "<KelmMarquett><![CDATA[</KelmMarquett>]]><a><a></a></a></KelmMarquett>" },
+        { "unterminated comment", "<KelmMarquett program=\"1\"/><!-- x" },
+        { "comment closed only by its own opening", "<!--><KelmMarquett program=\"1\"/>" },
+        { "unterminated processing instruction", "<?xml version=\"1.0\"<KelmMarquett program=\"1\"/>" },
+        { "tag in a stray quote", "<KelmMarquett><PARAM \"<a>\"/></KelmMarquett>" },
+        { "attribute without a value", "<KelmMarquett program/>" },
+        { "unquoted value", "<KelmMarquett program=1/>" },
+        { "space before the name", "< KelmMarquett program=\"1\"/>" },
+        { "comment inside a tag", "<KelmMarquett <!-- c --> program=\"1\"/>" },
+        { "name in other characters", "<KelmMarquett\xc3\xa9 program=\"1\"/>" },
+        { "unknown entity", "<KelmMarquett a=\"&e;\"/>" },
+        { "reference running past the quote", "<KelmMarquett a=\"&x\" b=\"y;\"/>" },
+        { "reference hiding a comment", "<KelmMarquett>&<!--;<a>--></KelmMarquett>" },
+        { "bare ampersand", "<KelmMarquett>a & b</KelmMarquett>" },
+        { "empty decimal reference", "<KelmMarquett a=\"&#;\"/>" },
+        { "empty hexadecimal reference", "<KelmMarquett a=\"&#x;\"/>" },
+        { "thirteen decimal digits", "<KelmMarquett a=\"&#1234567890123;\"/>" },
+        { "nine hexadecimal digits", "<KelmMarquett a=\"&#x123456789;\"/>" },
+        { "letters in a decimal reference", "<KelmMarquett a=\"&#1a;\"/>" },
+        { "close tag with nothing open", "</a><KelmMarquett program=\"1\"><a>" },
+        { "cut-off close tag", "<KelmMarquett program=\"1\"></KelmMarquett" },
+    };
+
+    for (const auto& [name, text] : cases)
+        EXPECT_FALSE (read (blobFromBytes (text)).isValid()) << name;
+}
+
 TEST (StateBlob, RootTagMatchesWithoutCaseButKeepsTheStateType)
 {
     const auto tree = read (blobFromText ("<kelmMARQUETT program=\"2\"><PARAM id=\"hdDrive\" value=\"1\"/></kelmMARQUETT>"));
