@@ -332,6 +332,72 @@ TEST (SavedState, ByteOrderMarkAndCommentsKeepTheProject)
     }
 }
 
+// juce::File drops a start that a ".." climbs past, and leaves "~name" of an unknown user as
+// it is: such paths would be read in the host's working directory. They are ignored like
+// relative paths, while absolute paths through ".." and "." still load.
+TEST (SavedState, PathsThatAreNotAbsoluteAreIgnored)
+{
+    TempFolder tmp;
+    const auto home = tmp["home"], work = tmp["work"];
+    // (getChildFile would take a name starting with '~' as a path of its own.)
+    const juce::File unexpanded (work.getFullPathName() + "/~kelm-no-such-user");
+    ASSERT_TRUE (home.createDirectory() && unexpanded.createDirectory());
+
+    // A response wherever each path would be read against the working directory.
+    for (const auto& file : { home.getChildFile ("cab.wav"), work.getChildFile ("x.wav"), tmp["x.wav"],
+                              unexpanded.getChildFile ("x.wav") })
+        ASSERT_TRUE (writeAudio (file, 48000.0, 1, 960)) << file.getFullPathName();
+
+    // HOME and the working directory are set back however the test ends.
+    struct Surroundings
+    {
+        juce::String home = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        juce::File work = juce::File::getCurrentWorkingDirectory();
+
+        ~Surroundings()
+        {
+            work.setAsCurrentWorkingDirectory();
+            ::setenv ("HOME", home.toRawUTF8(), 1);
+        }
+    } surroundings;
+
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
+
+    const std::pair<juce::String, bool> cases[] = {
+        { "~/../x.wav", false },
+        { "~/../../x.wav", false },
+        { "~/../../../../../../../../x.wav", false },
+        { "/../x.wav", false },
+        { "/./../x.wav", false },
+        { "/a/../../x.wav", false },
+        { "~kelm-no-such-user/x.wav", false },
+        { "x.wav", false },
+        { "~/cab.wav", true },
+        { "~/./cab.wav", true },
+        { "~/a/../cab.wav", true },
+        { tmp.dir.getFullPathName() + "/work/../home/./cab.wav", true },
+    };
+
+    KelmMarquettProcessor proc;
+    const auto cab = home.getChildFile ("cab.wav");
+    juce::String error;
+
+    for (const auto& [path, loads] : cases)
+    {
+        SCOPED_TRACE (path);
+        ASSERT_TRUE (proc.loadImpulse (0, cab, error) && proc.loadImpulse (1, cab, error)) << error;
+        restore (proc, blobOf ("<KelmMarquett hdIrPath=\"" + path + "\" mtIrPath=\"" + path + "\"/>"));
+
+        for (int side : { 0, 1 })
+        {
+            EXPECT_EQ (proc.irLoaded[side].load(), loads);
+            EXPECT_EQ (proc.getIrPath (side), loads ? cab.getFullPathName() : juce::String());
+            EXPECT_EQ (proc.getIrInfo (side).isEmpty(), ! loads);
+        }
+    }
+}
+
 // The largest state a project can really have, both paths as long as the system allows and
 // every character of them escaped in the XML, restores and saves again unchanged.
 TEST (SavedState, LongestPathsRestore)
