@@ -321,6 +321,41 @@ void KelmMarquettProcessor::getStateInformation (juce::MemoryBlock& destData)
     kelm::writeStateBlob (apvts.copyState(), properties, destData);
 }
 
+namespace
+{
+
+// True when juce::File reads a saved path without the working directory: the path starts at
+// the root or a home folder, no ".." climbs back past that start (juce::File would drop the
+// start with it and resolve the rest against the working directory), and the file's full path
+// is absolute (a home folder of an unknown user is left unexpanded).
+bool isAbsoluteSavedPath (const juce::String& path)
+{
+    if (! path.startsWithChar ('/') && ! path.startsWithChar ('~'))
+        return false;
+
+    // The first component is the start: empty for the root, or "~name". Empty components
+    // count as a level, as juce::File counts them when it removes "..".
+    const auto components = juce::StringArray::fromTokens (path, "/", {});
+    int level = 0;
+
+    for (int i = 1; i < components.size(); ++i)
+    {
+        if (components[i] == "..")
+        {
+            if (--level < 0)
+                return false;
+        }
+        else if (components[i] != ".")
+        {
+            ++level;
+        }
+    }
+
+    return juce::File (path).getFullPathName().startsWithChar ('/');
+}
+
+} // namespace
+
 void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto state = kelm::readStateBlob (data, sizeInBytes, apvts.state.getType());
@@ -364,7 +399,8 @@ void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInByt
     {
         const auto& path = properties.irPath[side];
 
-        if (path.startsWithChar ('/') || path.startsWithChar ('~'))
+        // A path that is not absolute is ignored: the working directory is the host's.
+        if (isAbsoluteSavedPath (path))
         {
             // The switch keeps the value the project saved. A file that cannot be read leaves
             // the side without a response but keeps its path, so that saving the project again

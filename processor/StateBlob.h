@@ -33,12 +33,17 @@ namespace stateIds
 // endian, the one-line XML text and a zero byte.
 void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest);
 
-// Parses a blob. Returns an invalid tree when the blob is too short, lacks the magic, has a
-// non-positive length, is not valid UTF-8, holds a document type declaration, is far larger
-// than any saved state (in bytes, elements or attributes) or nested deeper, ends before its
-// elements are complete, does not parse, or has a root tag other than stateType (letter case
-// aside). The returned tree always has exactly the type stateType, so a tag matched without
-// regard to case never reaches later saves.
+// Parses a blob; a UTF-8 byte-order mark before the XML is skipped. Returns an invalid tree
+// when the blob is too short, lacks the magic, has a non-positive length, is not strict UTF-8
+// (overlong forms, surrogates, code points past U+10FFFF, stray or missing continuation bytes),
+// holds a document type declaration or a CDATA section outside comments, has markup the XML
+// parser could read differently from the checks made before it (a start tag other than a name
+// and name="value" attributes, a reference other than the named entities and numeric
+// character references), is far larger than any saved state (in bytes, elements or
+// attributes) or nested deeper, ends before its elements, comments or tags are complete,
+// closes an element it never opened, does not parse, or has a root tag other than stateType
+// (letter case aside). The returned tree always has exactly the type stateType, so a tag
+// matched without regard to case never reaches later saves.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
 
 // Reads the properties of a restored tree, with defaults for missing ones: program clamped to

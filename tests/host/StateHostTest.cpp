@@ -3,6 +3,7 @@
 // between the builds.
 
 #include "HostHarness.h"
+#include "../processor/StateBlobBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,22 @@ namespace
 {
 
 // The plug-in's own state blob ("VC2!", length, XML, zero byte) sits at the start of what the
-// wrapper stores; anything after it is the wrapper's. Rewrites the XML with edit.
-juce::MemoryBlock editPluginBlob (const juce::MemoryBlock& stored, const std::function<juce::String (juce::String)>& edit)
+// wrapper stores; anything after it is the wrapper's. Rewrites the XML's bytes with edit.
+using TextEdit = std::function<std::string (const std::string&)>;
+
+juce::MemoryBlock editPluginBlob (const juce::MemoryBlock& stored, const TextEdit& edit)
 {
     const auto* bytes = static_cast<const char*> (stored.getData());
     EXPECT_GT (stored.getSize(), 9u);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
     const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto xml = edit (juce::String::fromUTF8 (bytes + 8, (int) length));
+    const auto xml = edit (std::string (bytes + 8, length));
 
     juce::MemoryBlock result;
     juce::MemoryOutputStream out (result, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeInt ((int) xml.size());
+    out.write (xml.data(), xml.size());
     out.writeByte (0);
     out.write (bytes + 8 + length + 1, stored.getSize() - 8 - length - 1);
     out.flush();
@@ -40,8 +43,7 @@ juce::MemoryBlock editPluginBlob (const juce::MemoryBlock& stored, const std::fu
 // Finds the plug-in's blob inside the host's state of the instance and rewrites its XML: for
 // VST3 in the component state of the host's XML, for LV2 in the wrapper's base64 property of
 // the Turtle text.
-juce::MemoryBlock editHostState (const juce::MemoryBlock& hostState, Format format,
-                                 const std::function<juce::String (juce::String)>& edit)
+juce::MemoryBlock editHostStateBytes (const juce::MemoryBlock& hostState, Format format, const TextEdit& edit)
 {
     if (format == Format::vst3)
     {
@@ -79,6 +81,14 @@ juce::MemoryBlock editHostState (const juce::MemoryBlock& hostState, Format form
 
     ADD_FAILURE() << "no plug-in state in the LV2 state";
     return hostState;
+}
+
+juce::MemoryBlock editHostState (const juce::MemoryBlock& hostState, Format format,
+                                 const std::function<juce::String (juce::String)>& edit)
+{
+    return editHostStateBytes (hostState, format, [&edit] (const std::string& xml) {
+        return edit (juce::String::fromUTF8 (xml.data(), (int) xml.size())).toStdString();
+    });
 }
 
 // The plug-in's XML in the host's state.
@@ -289,6 +299,38 @@ TEST_P (StateHostTest, ProjectComesBackInAFreshInstance)
 
     if (std::any_of (b.begin(), b.end(), [] (float v) { return v != 0.0f; }))
         EXPECT_FALSE (b == c);
+}
+
+// States that took the plug-in's XML parser past the stack: the plug-in refuses them, keeps
+// its settings and goes on playing.
+TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
+{
+    const auto target = GetParam();
+    juce::String error;
+    auto plugin = load (target, 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    prepareStereo (*plugin, 48000.0, 512);
+
+    for (const auto& [name, value] : { std::pair { "HD15 Drive", 0.83f }, { "MT15 Channel", 1.0f }, { "Timeline On", 1.0f } })
+        findParameter (*plugin, name)->setValueNotifyingHost (value);
+    render (*plugin);
+
+    // The values as a clean restore sets them (a restore rounds through the saved text).
+    const auto saved = save (*plugin);
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    render (*plugin);
+    const auto values = parameterValues (*plugin);
+    const auto xml = pluginXml (saved, target.format);
+
+    for (const auto& [name, text] : kelm::test::stackBreakingStateTexts())
+    {
+        SCOPED_TRACE (name);
+        const auto state = editHostStateBytes (saved, target.format, [&crafted = text] (const std::string&) { return crafted; });
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        render (*plugin);
+        EXPECT_EQ (parameterValues (*plugin), values);
+        EXPECT_EQ (pluginXml (save (*plugin), target.format), xml);
+    }
 }
 
 TEST (StateHostAcrossBuilds, ProjectMovesBetweenTheBuilds)

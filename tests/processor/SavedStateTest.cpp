@@ -280,6 +280,124 @@ TEST (SavedState, AbsurdStatesAreRefusedQuickly)
     }
 }
 
+// States that took the parser past the stack, or past the element and attribute limits,
+// through markup the screen did not see: refused at once, changing nothing.
+TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
+{
+    SavedProject project;
+    const auto before = save (project.proc);
+
+    auto cases = kelm::test::stackBreakingStateTexts();
+    const std::string lt = "\xc0\xbc", quote = "\xc0\xa2";
+    std::string elements = "<KelmMarquett>", attributes = "<KelmMarquett";
+    for (int i = 0; i < 40000; ++i)
+        elements += lt + "a/>";
+    for (int i = 0; i < 18000; ++i)
+        attributes += " a" + std::to_string (i) + "=" + quote + quote;
+    cases.emplace_back ("40000 elements behind overlong '<'", elements + "</KelmMarquett>");
+    cases.emplace_back ("18000 attributes behind overlong quotes", attributes + "/>");
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (project.proc, kelm::test::blobAroundText (text));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        EXPECT_EQ (save (project.proc), before);
+    }
+}
+
+// A byte-order mark before the XML and comments that name a DOCTYPE restore the project.
+TEST (SavedState, ByteOrderMarkAndCommentsKeepTheProject)
+{
+    SavedProject project;
+    const auto blob = save (project.proc);
+    const auto xml = xmlOf (blob);
+
+    const juce::String variants[] = {
+        juce::String::fromUTF8 ("\xef\xbb\xbf") + xml,
+        xml.replace ("?> <KelmMarquett ", "?> <!-- <!DOCTYPE x> --> <KelmMarquett ")
+           .replace ("<PARAM ", "<!-- <![CDATA[ --><PARAM ")
+           .replace ("</KelmMarquett>", "</KelmMarquett><!-- <!DOCTYPE KelmMarquett> -->"),
+    };
+
+    for (const auto& variant : variants)
+    {
+        SCOPED_TRACE (variant.substring (0, 80));
+        ASSERT_NE (variant, xml);
+        KelmMarquettProcessor fresh;
+        restore (fresh, blobOf (variant));
+        EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (project.proc));
+        EXPECT_EQ (save (fresh), blob);
+    }
+}
+
+// juce::File drops a start that a ".." climbs past, and leaves "~name" of an unknown user as
+// it is: such paths would be read in the host's working directory. They are ignored like
+// relative paths, while absolute paths through ".." and "." still load.
+TEST (SavedState, PathsThatAreNotAbsoluteAreIgnored)
+{
+    TempFolder tmp;
+    const auto home = tmp["home"], work = tmp["work"];
+    // (getChildFile would take a name starting with '~' as a path of its own.)
+    const juce::File unexpanded (work.getFullPathName() + "/~kelm-no-such-user");
+    ASSERT_TRUE (home.createDirectory() && unexpanded.createDirectory());
+
+    // A response wherever each path would be read against the working directory.
+    for (const auto& file : { home.getChildFile ("cab.wav"), work.getChildFile ("x.wav"), tmp["x.wav"],
+                              unexpanded.getChildFile ("x.wav") })
+        ASSERT_TRUE (writeAudio (file, 48000.0, 1, 960)) << file.getFullPathName();
+
+    // HOME and the working directory are set back however the test ends.
+    struct Surroundings
+    {
+        juce::String home = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        juce::File work = juce::File::getCurrentWorkingDirectory();
+
+        ~Surroundings()
+        {
+            work.setAsCurrentWorkingDirectory();
+            ::setenv ("HOME", home.toRawUTF8(), 1);
+        }
+    } surroundings;
+
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
+
+    const std::pair<juce::String, bool> cases[] = {
+        { "~/../x.wav", false },
+        { "~/../../x.wav", false },
+        { "~/../../../../../../../../x.wav", false },
+        { "/../x.wav", false },
+        { "/./../x.wav", false },
+        { "/a/../../x.wav", false },
+        { "~kelm-no-such-user/x.wav", false },
+        { "x.wav", false },
+        { "~/cab.wav", true },
+        { "~/./cab.wav", true },
+        { "~/a/../cab.wav", true },
+        { tmp.dir.getFullPathName() + "/work/../home/./cab.wav", true },
+    };
+
+    KelmMarquettProcessor proc;
+    const auto cab = home.getChildFile ("cab.wav");
+    juce::String error;
+
+    for (const auto& [path, loads] : cases)
+    {
+        SCOPED_TRACE (path);
+        ASSERT_TRUE (proc.loadImpulse (0, cab, error) && proc.loadImpulse (1, cab, error)) << error;
+        restore (proc, blobOf ("<KelmMarquett hdIrPath=\"" + path + "\" mtIrPath=\"" + path + "\"/>"));
+
+        for (int side : { 0, 1 })
+        {
+            EXPECT_EQ (proc.irLoaded[side].load(), loads);
+            EXPECT_EQ (proc.getIrPath (side), loads ? cab.getFullPathName() : juce::String());
+            EXPECT_EQ (proc.getIrInfo (side).isEmpty(), ! loads);
+        }
+    }
+}
+
 // The largest state a project can really have, both paths as long as the system allows and
 // every character of them escaped in the XML, restores and saves again unchanged.
 TEST (SavedState, LongestPathsRestore)

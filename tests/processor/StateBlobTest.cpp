@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace kelm;
@@ -130,6 +131,148 @@ TEST (StateBlob, RefusesMalformedBlobs)
         EXPECT_FALSE (read (blob).isValid()) << name;
 
     EXPECT_FALSE (readStateBlob (nullptr, 100, stateType).isValid());
+}
+
+// The parser decodes overlong forms, so any of them would show it a character the screen did
+// not see; surrogates, code points past U+10FFFF and broken sequences are refused alike.
+TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
+{
+    // Holds every character the screen looks at; each case replaces the first one of them.
+    const std::string base = "<?xml version=\"1.0\"?><!-- DOCTYPE --><KelmMarquett program=\"1\" a='x;&amp;'/>";
+    ASSERT_TRUE (read (blobFromBytes (base)).isValid());
+
+    const auto overlong = [] (char c, int length) {
+        const auto u = static_cast<unsigned char> (c);
+        const auto high = static_cast<char> (0x80 | (u >> 6)), low = static_cast<char> (0x80 | (u & 0x3f));
+        if (length == 2)
+            return std::string { static_cast<char> (0xc0 | (u >> 6)), low };
+        if (length == 3)
+            return std::string { '\xe0', high, low };
+        return std::string { '\xf0', '\x80', high, low };
+    };
+
+    for (const char c : std::string ("<>!?/\"'=&;-DOCTYPE"))
+    {
+        for (int length : { 2, 3, 4 })
+        {
+            auto text = base;
+            text.replace (text.find (c), 1, overlong (c, length));
+            EXPECT_FALSE (read (blobFromBytes (text)).isValid()) << "'" << c << "' in " << length << " bytes";
+        }
+    }
+
+    const char* invalid[] = {
+        "\xe0\x9f\xbf",         // U+07FF in three bytes
+        "\xf0\x8f\xbf\xbf",     // U+FFFF in four bytes
+        "\xed\xa0\x80",         // U+D800
+        "\xed\xbf\xbf",         // U+DFFF
+        "\xf4\x90\x80\x80",     // U+110000
+        "\xf5\x80\x80\x80",
+        "\xf8\x88\x80\x80\x80", // a five-byte form
+        "\x80",
+        "\xbf\xbf",
+        "\xc3",                 // cut off before the quote
+        "\xe2\x82",
+        "\xf0\x9f\x98",
+        "\xc3\xc3\xa9",
+        "\xfe",
+        "\xff",
+    };
+
+    for (const char* bytes : invalid)
+        EXPECT_FALSE (read (blobFromBytes (std::string ("<KelmMarquett a=\"") + bytes + "\"/>")).isValid())
+            << juce::String::toHexString (bytes, (int) std::strlen (bytes));
+
+    // The limits of each sequence length are accepted and read as written.
+    for (const char* bytes : { "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+                               "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf" })
+    {
+        const auto tree = read (blobFromBytes (std::string ("<KelmMarquett a=\"") + bytes + "\"/>"));
+        ASSERT_TRUE (tree.isValid()) << juce::String::toHexString (bytes, (int) std::strlen (bytes));
+        EXPECT_EQ (tree.getProperty ("a").toString().toStdString(), bytes);
+    }
+}
+
+// Comments, processing instructions and a byte-order mark are read past as the parser reads
+// past them: what they hold does not count, and a comment naming a DOCTYPE keeps the state.
+TEST (StateBlob, AcceptsCommentsByteOrderMarkAndWhatASaveWrites)
+{
+    const std::string param = "<PARAM id=\"hdDrive\" value=\"4\"/>";
+    const std::pair<const char*, std::string> cases[] = {
+        { "byte-order mark", "\xef\xbb\xbf<?xml version=\"1.0\"?> <KelmMarquett program=\"1\">" + param + "</KelmMarquett>" },
+        { "DOCTYPE in a comment", "<?xml version=\"1.0\"?><!-- <!DOCTYPE x [<!ENTITY e \"&e;\">]> --><KelmMarquett program=\"1\">"
+                                      + param + "</KelmMarquett>" },
+        { "tags and CDATA in a comment", "<KelmMarquett program=\"1\"><!-- <![CDATA[ <PARAM id=\"gate\" value=\"1\"> ]]> -->"
+                                             + param + "<!----></KelmMarquett><!-- after -->" },
+        { "DOCTYPE in a processing instruction", "<?x <!DOCTYPE x> <PARAM> ?><KelmMarquett program=\"1\">" + param + "</KelmMarquett>" },
+        { "references", "<KelmMarquett program=\"1\" a=\"&amp;&lt;&gt;&quot;&apos;&AMP;&#233;&#x1F600;&#X1f600;\">&lt;&#10;"
+                            + param + "</KelmMarquett>" },
+        { "spacing and single quotes", "<KelmMarquett\tprogram = '1'\r\n a=\"'\"b='\"'\n>" + param + " text > \" '\n</KelmMarquett >" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto tree = read (blobFromBytes (text));
+        ASSERT_TRUE (tree.isValid());
+        EXPECT_EQ (static_cast<int> (tree.getProperty (stateIds::program)), 1);
+        ASSERT_EQ (tree.getChildWithName (stateIds::param).getNumProperties(), 2);
+        EXPECT_EQ (tree.getChildWithName (stateIds::param).getProperty (stateIds::id).toString(), "hdDrive");
+        EXPECT_EQ (tree.getNumChildren(), 1);
+    }
+
+    // Every character a path can hold comes back as written.
+    for (const juce::String path : { juce::String ("/a \"q\" 'a' & <b> c;d"), juce::String ("/t\tn\nr\r\x01\x7f"),
+                                     juce::String::fromUTF8 ("/\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\xef\xbb\xbf\xf4\x8f\xbf\xbf") })
+    {
+        StateProperties p;
+        p.irPath[0] = path;
+        p.irPath[1] = path + "/x";
+        juce::MemoryBlock blob;
+        writeStateBlob (paramState ({ { "hdDrive", 1.0 } }), p, blob);
+        const auto tree = read (blob);
+        ASSERT_TRUE (tree.isValid()) << path;
+        EXPECT_EQ (readStateProperties (tree, 8).irPath[0], path);
+        EXPECT_EQ (readStateProperties (tree, 8).irPath[1], path + "/x");
+    }
+}
+
+// Markup the parser could read otherwise than the screen, or that no save writes, is refused:
+// otherwise tags could hide from the depth and count limits in the screen's view.
+TEST (StateBlob, RefusesMarkupTheParserCouldReadDifferently)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "DOCTYPE", "<!DOCTYPE KelmMarquett><KelmMarquett program=\"1\"/>" },
+        { "DOCTYPE after a comment", "<!-- c --><!DOCTYPE KelmMarquett><KelmMarquett program=\"1\"/>" },
+        { "DOCTYPE after a comment holding one", "<!-- <!DOCTYPE x> --> <!DOCTYPE x><KelmMarquett/>" },
+        { "DOCTYPE in lower case", "<!doctype KelmMarquett><KelmMarquett program=\"1\"/>" },
+        { "DOCTYPE inside the root", "<KelmMarquett program=\"1\"><!DOCTYPE x></KelmMarquett>" },
+        { "CDATA", "<KelmMarquett program=\"1\"><![CDATA[ x ]]></KelmMarquett>" },
+        { "CDATA hiding a close tag", "<KelmMarquett><![CDATA[</KelmMarquett>]]><a><a></a></a></KelmMarquett>" },
+        { "unterminated comment", "<KelmMarquett program=\"1\"/><!-- x" },
+        { "comment closed only by its own opening", "<!--><KelmMarquett program=\"1\"/>" },
+        { "unterminated processing instruction", "<?xml version=\"1.0\"<KelmMarquett program=\"1\"/>" },
+        { "tag in a stray quote", "<KelmMarquett><PARAM \"<a>\"/></KelmMarquett>" },
+        { "attribute without a value", "<KelmMarquett program/>" },
+        { "unquoted value", "<KelmMarquett program=1/>" },
+        { "space before the name", "< KelmMarquett program=\"1\"/>" },
+        { "comment inside a tag", "<KelmMarquett <!-- c --> program=\"1\"/>" },
+        { "name in other characters", "<KelmMarquett\xc3\xa9 program=\"1\"/>" },
+        { "unknown entity", "<KelmMarquett a=\"&e;\"/>" },
+        { "reference running past the quote", "<KelmMarquett a=\"&x\" b=\"y;\"/>" },
+        { "reference hiding a comment", "<KelmMarquett>&<!--;<a>--></KelmMarquett>" },
+        { "bare ampersand", "<KelmMarquett>a & b</KelmMarquett>" },
+        { "empty decimal reference", "<KelmMarquett a=\"&#;\"/>" },
+        { "empty hexadecimal reference", "<KelmMarquett a=\"&#x;\"/>" },
+        { "thirteen decimal digits", "<KelmMarquett a=\"&#1234567890123;\"/>" },
+        { "nine hexadecimal digits", "<KelmMarquett a=\"&#x123456789;\"/>" },
+        { "letters in a decimal reference", "<KelmMarquett a=\"&#1a;\"/>" },
+        { "close tag with nothing open", "</a><KelmMarquett program=\"1\"><a>" },
+        { "cut-off close tag", "<KelmMarquett program=\"1\"></KelmMarquett" },
+    };
+
+    for (const auto& [name, text] : cases)
+        EXPECT_FALSE (read (blobFromBytes (text)).isValid()) << name;
 }
 
 TEST (StateBlob, RootTagMatchesWithoutCaseButKeepsTheStateType)
