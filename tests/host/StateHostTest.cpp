@@ -4,6 +4,7 @@
 
 #include "HostHarness.h"
 #include "../processor/StateBlobBytes.h"
+#include "AudioFileCases.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,51 @@ TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
         render (*plugin);
         EXPECT_EQ (parameterValues (*plugin), values);
         EXPECT_EQ (pluginXml (save (*plugin), target.format), xml);
+    }
+}
+
+// A project naming impulse responses that crashed or held up hosts (a FLAC whose header claims
+// more channels than its frames carry, a garbled one, an Ogg file with junk behind it, one cut
+// short): it opens at once, keeps the paths for the next save and plays.
+TEST_P (StateHostTest, ProjectNamingDamagedResponsesOpens)
+{
+    using namespace kelm::madefiles;
+    const auto target = GetParam();
+    juce::String error;
+    auto plugin = load (target, 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    prepareStereo (*plugin, 48000.0, 512);
+    const auto saved = save (*plugin);
+
+    TempDir tmp;
+    std::vector<std::string> paths;
+
+    for (const auto& c : fileCases())
+        for (const auto* name : { "more channels than frames.flac", "first frame garbled.flac", "junk after.ogg", "cut.ogg", "garbage headers.mp3" })
+            if (c.name == name)
+            {
+                paths.push_back (tmp[c.name]);
+                ASSERT_TRUE (c.make (paths.back()));
+            }
+
+    ASSERT_EQ (paths.size(), 5u);
+
+    for (size_t i = 0; i + 1 < paths.size(); ++i)
+    {
+        SCOPED_TRACE (paths[i]);
+        const auto hd = juce::String (paths[i]).replace ("&", "&amp;");
+        const auto mt = juce::String (paths[i + 1]).replace ("&", "&amp;");
+        const auto state = editHostState (saved, target.format, [&hd, &mt] (juce::String xml) {
+            return xml.replace ("hdIrPath=\"\"", "hdIrPath=\"" + hd + "\"").replace ("mtIrPath=\"\"", "mtIrPath=\"" + mt + "\"");
+        });
+
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        const auto xml = pluginXml (save (*plugin), target.format);
+        EXPECT_TRUE (xml.contains ("hdIrPath=\"" + hd + "\"")) << xml;
+        EXPECT_TRUE (xml.contains ("mtIrPath=\"" + mt + "\"")) << xml;
+
+        for (float x : render (*plugin))
+            ASSERT_TRUE (std::isfinite (x));
     }
 }
 
