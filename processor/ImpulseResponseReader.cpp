@@ -1,7 +1,5 @@
 #include "ImpulseResponseReader.h"
 
-#include "AudioFileStart.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -71,15 +69,7 @@ juce::String describeImpulseResponse (juce::int64 numSamples, double sampleRate,
 
 bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::String& error)
 {
-    audiofile::Limits limits;
-    limits.minSampleRate = impulseLimits::minSampleRate;
-    limits.maxSampleRate = impulseLimits::maxSampleRate;
-    limits.maxChannels = impulseLimits::maxChannels;
-    limits.maxSeconds = impulseLimits::maxSeconds;
-    limits.minFrames = impulseLimits::minSamples;
-    limits.maxSamplesRead = impulseLimits::maxSamplesRead;
-
-    auto start = audiofile::readFileStart (file.getFullPathName().toStdString(), limits);
+    const auto start = audiofile::readFileStart (file.getFullPathName().toStdString(), impulseLimits);
 
     switch (start.outcome)
     {
@@ -97,7 +87,6 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
     const auto length = static_cast<int> (start.mono.size());
     juce::AudioBuffer<float> mono (1, length);
     mono.copyFrom (0, 0, start.mono.data(), length);
-    start.mono = {};
 
     // A NaN or infinity would turn the whole normalised response into NaN.
     const auto* samples = mono.getReadPointer (0);
@@ -129,7 +118,7 @@ bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::St
     // gain at most 1) multiplies the energy by less than twice the ratio of the rates plus one;
     // with twice that as margin and host rates up to the highest rate read, the sum stays finite.
     // An infinite sum would make the scale zero, or NaN.
-    const double headroom = 4.0 * (impulseLimits::maxSampleRate / rate + 1.0);
+    const double headroom = 4.0 * (impulseLimits.maxSampleRate / rate + 1.0);
 
     if (! (energy * headroom < static_cast<double> (std::numeric_limits<float>::max())))
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioFileStart.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace kelm
@@ -16,19 +18,7 @@ struct ImpulseResponse
 };
 
 // Limits on what a file's header may claim before anything is allocated for it.
-namespace impulseLimits
-{
-    constexpr double minSampleRate = 1000.0;
-    constexpr double maxSampleRate = 768000.0;
-    constexpr int maxChannels = 64;
-    constexpr double maxSeconds = 2.0;
-    constexpr juce::int64 minSamples = 8;
-
-    // Samples read (frames times channels): as many as two seconds of eight channels at
-    // 384 kHz. Reading runs on the caller's thread, which for a restored project may be one
-    // that holds up the host's audio; this keeps it to a few tens of milliseconds.
-    constexpr juce::int64 maxSamplesRead = 8 * 384000 * 2;
-}
+inline constexpr audiofile::Limits impulseLimits {};
 
 // Reads an impulse-response file: WAV, AIFF, FLAC, Ogg Vorbis or Opus, or MP3, chosen by its
 // extension (see audiofile::readFileStart, which checks the file and reads it within the

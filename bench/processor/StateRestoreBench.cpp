@@ -61,7 +61,7 @@ std::string responseFile (int junkMegabytes)
     if (! std::filesystem::exists (path))
     {
         if (junkMegabytes < 0)
-            encodedThen (flac16, 48000, 1, 20 * 60 * 48000, [] (Bytes& b) { b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }) (path);
+            encodedThen (flac16, 48000, 1, 20 * 60 * 48000, clearFlacLength) (path);
         else
             encodedThen (vorbis, 48000, 2, 72000, [junkMegabytes] (Bytes& b) {
                 const auto junk = randomBytes (size_t (junkMegabytes) << 20, 11);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,12 +243,12 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     while (got < length)
     {
         const auto wanted = std::min (blockFrames, length - got);
-        const auto n = static_cast<std::int64_t> (sf_readf_float (sound.get(), block.data(), wanted));
+        const auto n = std::min<std::int64_t> (sf_readf_float (sound.get(), block.data(), wanted), wanted);
 
         if (n <= 0)
             break;
 
-        for (std::int64_t i = 0; i < std::min (n, wanted); ++i)
+        for (std::int64_t i = 0; i < n; ++i)
         {
             float sum = 0.0f;
 
@@ -258,7 +258,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
             mono[static_cast<std::size_t> (got + i)] = sum;
         }
 
-        got += std::min (n, wanted);
+        got += n;
 
         if (n < wanted)
             break;

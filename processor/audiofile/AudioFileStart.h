@@ -19,15 +19,20 @@ enum class Outcome
     empty,        // fewer frames than the minimum
 };
 
-// Bounds on what is read, checked before any audio is decoded.
+// Bounds on what is read, checked before any audio is decoded; the defaults are those of
+// impulse responses.
 struct Limits
 {
     double minSampleRate = 1000.0;
     double maxSampleRate = 768000.0;
     int maxChannels = 64;
-    double maxSeconds = 2.0;                 // only the file's start is read
+    double maxSeconds = 2.0; // only the file's start is read
     std::int64_t minFrames = 8;
-    std::int64_t maxSamplesRead = 6144000;   // frames times channels
+
+    // Samples read (frames times channels): as many as two seconds of eight channels at
+    // 384 kHz. Reading runs on the caller's thread, which for a restored project may be one
+    // that holds up the host's audio; this keeps it to a few tens of milliseconds.
+    std::int64_t maxSamplesRead = 8 * 384000 * 2;
 };
 
 struct FileStart

@@ -52,6 +52,14 @@ inline size_t firstFlacFrame (const Bytes& b)
     return p;
 }
 
+// Clears the total sample count in a FLAC file's STREAMINFO (36 bits from byte 21 of the file):
+// a length left open, as the format allows.
+inline void clearFlacLength (Bytes& b)
+{
+    b[21] &= 0xf0;
+    b[22] = b[23] = b[24] = b[25] = 0;
+}
+
 // Sets the channel count in a FLAC file's STREAMINFO (3 bits in byte 20 of the file).
 inline void setFlacChannels (Bytes& b, int channels)
 {
@@ -116,8 +124,7 @@ inline std::vector<FileCase> fileCases()
         { "first frame garbled.flac", encodedThen (flac16, 48000, 1, 24000, [] (Bytes& b) {
               for (size_t i = firstFlacFrame (b) + 10; i < firstFlacFrame (b) + 40; ++i) b[i] ^= 0x55; }), FileCase::damaged },
         { "cut.flac", encodedThen (flac16, 48000, 1, 48000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
-        { "length unknown.flac", encodedThen (flac16, 48000, 1, 3 * 48000, [] (Bytes& b) {
-              b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }), FileCase::loads, 96000 },
+        { "length unknown.flac", encodedThen (flac16, 48000, 1, 3 * 48000, clearFlacLength), FileCase::loads, 96000 },
         { "junk after.ogg", encodedThen (vorbis, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
         { "cut.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
         { "page damaged.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { b[b.size() / 2] ^= 0x20; }), FileCase::damaged },
@@ -162,8 +169,7 @@ inline std::vector<FileCase> longFileCases()
     for (const auto& [name, format] : { std::pair { "ten minutes.flac", flac16 }, { "ten minutes.ogg", vorbis }, { "ten minutes.mp3", mp3 } })
         cases.push_back ({ name, encodedThen (format, 8000, 1, 600 * 8000, [] (Bytes&) {}), FileCase::loads, 16000 });
 
-    cases.push_back ({ "ten minutes, length unknown.flac", encodedThen (flac16, 8000, 1, 600 * 8000, [] (Bytes& b) {
-                           b[21] &= 0xf0; b[22] = b[23] = b[24] = b[25] = 0; }), FileCase::loads, 16000 });
+    cases.push_back ({ "ten minutes, length unknown.flac", encodedThen (flac16, 8000, 1, 600 * 8000, clearFlacLength), FileCase::loads, 16000 });
     return cases;
 }
 

@@ -103,7 +103,7 @@ inline bool encode (const std::string& path, int format, int rate, int channels,
     return sf_close (file) == 0 && ok;
 }
 
-// Field writers for hand-made headers.
+// Bytes of a hand-made file, written field by field in either byte order.
 struct Writer
 {
     Bytes data;
@@ -112,7 +112,9 @@ struct Writer
     Writer& le (std::uint64_t v, int n) { for (int i = 0; i < n; ++i) data.push_back (static_cast<unsigned char> (v >> (8 * i))); return *this; }
     Writer& be (std::uint64_t v, int n) { for (int i = n - 1; i >= 0; --i) data.push_back (static_cast<unsigned char> (v >> (8 * i))); return *this; }
     Writer& fill (size_t n, unsigned char c) { data.insert (data.end(), n, c); return *this; }
+    Writer& put (std::uint64_t v, int n, bool bigEndian) { return bigEndian ? be (v, n) : le (v, n); }
     Writer& add (const Bytes& more) { data.insert (data.end(), more.begin(), more.end()); return *this; }
+    operator Bytes() const { return data; }
 };
 
 // A RIFF/WAVE file of a format chunk, extra chunks (whole, as bytes) and a data chunk, with the

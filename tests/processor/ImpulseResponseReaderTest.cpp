@@ -299,7 +299,7 @@ TEST (ImpulseResponseReader, ReadsTheSameSamplesAsTheFrameworksReaders)
             ASSERT_EQ (r.ir.mono.getNumSamples(), length);
 
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ (r.ir.mono.getSample (0, i), before.getSample (0, 0 + i)) << i;
+                ASSERT_EQ (r.ir.mono.getSample (0, i), before.getSample (0, i)) << i;
         }
         else
         {

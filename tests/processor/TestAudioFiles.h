@@ -76,28 +76,7 @@ inline bool writeAudio (const juce::File& file, double rate, int channels, int n
     return writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
 }
 
-// Bytes of a hand-made file, written field by field in either byte order.
-struct Bytes
-{
-    std::vector<char> data;
-
-    Bytes& text (const char* s) { data.insert (data.end(), s, s + std::strlen (s)); return *this; }
-    Bytes& le16 (juce::uint32 v) { return put (v, 2, false); }
-    Bytes& le32 (juce::uint32 v) { return put (v, 4, false); }
-    Bytes& le64 (juce::uint64 v) { return put (v, 8, false); }
-    Bytes& be16 (juce::uint32 v) { return put (v, 2, true); }
-    Bytes& be32 (juce::uint32 v) { return put (v, 4, true); }
-    Bytes& fill (size_t n, char c) { data.insert (data.end(), n, c); return *this; }
-    Bytes& add (const std::vector<char>& more) { data.insert (data.end(), more.begin(), more.end()); return *this; }
-    operator std::vector<char>() const { return data; }
-
-    Bytes& put (juce::uint64 v, int n, bool bigEndian)
-    {
-        for (int i = 0; i < n; ++i)
-            data.push_back (static_cast<char> (v >> (8 * (bigEndian ? n - 1 - i : i))));
-        return *this;
-    }
-};
+using madefiles::Writer;
 
 // One chunk of a RIFF or AIFF file. Its header declares the size of its bytes unless `declared`
 // says otherwise (a file cut short, or a damaged size field). A whole chunk of odd size is
@@ -105,7 +84,7 @@ struct Bytes
 struct Chunk
 {
     const char* type;
-    std::vector<char> bytes;
+    madefiles::Bytes bytes;
     juce::int64 declared = -1;
     bool padded = true;
 
@@ -124,7 +103,7 @@ inline void writeChunks (const juce::File& file, const char* container, const ch
     for (const auto& c : chunks)
         total += 8 + c.declaredSize() + (c.declaredSize() & 1);
 
-    Bytes out;
+    Writer out;
     out.text (container);
     out.put (std::strcmp (container, "RF64") == 0 ? 0xffffffffu : static_cast<juce::uint32> (total), 4, bigEndian);
     out.text (form);
@@ -141,30 +120,30 @@ inline void writeChunks (const juce::File& file, const char* container, const ch
 }
 
 // The body of a WAV format chunk.
-inline std::vector<char> wavFormat (int channels, juce::uint32 rate, int bits, int format = 1)
+inline madefiles::Bytes wavFormat (int channels, juce::uint32 rate, int bits, int format = 1)
 {
     const auto blockAlign = static_cast<juce::uint32> (channels * bits / 8);
-    return Bytes().le16 (static_cast<juce::uint32> (format)).le16 (static_cast<juce::uint32> (channels)).le32 (rate)
-                  .le32 (rate * blockAlign).le16 (blockAlign).le16 (static_cast<juce::uint32> (bits));
+    return Writer().le (static_cast<juce::uint32> (format), 2).le (static_cast<juce::uint32> (channels), 2).le (rate, 4)
+                  .le (rate * blockAlign, 4).le (blockAlign, 2).le (static_cast<juce::uint32> (bits), 2);
 }
 
 // The body of an AIFF COMM chunk at 44.1 kHz.
-inline std::vector<char> aiffCommon (int channels, juce::uint32 frames, int bits)
+inline madefiles::Bytes aiffCommon (int channels, juce::uint32 frames, int bits)
 {
-    return Bytes().be16 (static_cast<juce::uint32> (channels)).be32 (frames).be16 (static_cast<juce::uint32> (bits))
-                  .be16 (0x400e).be32 (0xac440000).be32 (0); // 44100 as an 80-bit extended float
+    return Writer().be (static_cast<juce::uint32> (channels), 2).be (frames, 4).be (static_cast<juce::uint32> (bits), 2)
+                  .be (0x400e, 2).be (0xac440000, 4).be (0, 4); // 44100 as an 80-bit extended float
 }
 
 // An AIFF SSND body: offset and block size 0, then the sample bytes.
-inline std::vector<char> aiffSound (const std::vector<char>& samples)
+inline madefiles::Bytes aiffSound (const madefiles::Bytes& samples)
 {
-    return Bytes().be32 (0).be32 (0).add (samples);
+    return Writer().be (0, 4).be (0, 4).add (samples);
 }
 
 // 16-bit samples of a small constant value (0x1000), in either byte order.
-inline std::vector<char> pcm16Samples (size_t count)
+inline madefiles::Bytes pcm16Samples (size_t count)
 {
-    return Bytes().fill (count * 2, 0x10);
+    return Writer().fill (count * 2, 0x10);
 }
 
 // A RIFF/WAVE file of a format and a data chunk whose fields can be set to any value.
@@ -175,7 +154,7 @@ struct WavHeader
     juce::uint32 sampleRate = 48000;
     juce::uint16 bits = 16;
     juce::uint32 declaredDataBytes = 0;     // the data chunk's size field
-    std::vector<char> data;                  // the bytes actually present after it
+    madefiles::Bytes data;                  // the bytes actually present after it
 };
 
 inline void writeRawWav (const juce::File& file, const WavHeader& h)
@@ -248,16 +227,16 @@ inline std::vector<FileCase> chunkCases()
     };
 
     const auto label = [] (juce::uint32 size, const char* text) {
-        return Bytes().text ("labl").le32 (size).le32 (1).text (text).fill (1, 0);
+        return Writer().text ("labl").le (size, 4).le (1, 4).text (text).fill (1, 0);
     };
-    const std::vector<char> labels = Bytes().text ("adtl").add (label (8, "cab"));
-    const std::vector<char> info = Bytes().text ("INFO").text ("INAM").le32 (4).text ("cab").fill (1, 0);
-    const std::vector<char> cues = Bytes().le32 (1).le32 (1).le32 (0).text ("data").le32 (0).le32 (0).le32 (0);
-    const std::vector<char> loops = Bytes().fill (36, 0);
-    const std::vector<char> ds64 = Bytes().le64 (4 + 8 + 28 + 8 + 16 + 8 + 960).le64 (1 << 20).le64 (480).le32 (0);
-    const std::vector<char> markers = Bytes().be16 (2).be16 (1).be32 (0).fill (1, 2).text ("ab").fill (1, 0)
-                                             .be16 (2).be32 (100).fill (1, 3).text ("cab");
-    const std::vector<char> comment = Bytes().be16 (1).be32 (0).be16 (1).be16 (3).text ("cab").fill (1, 0);
+    const madefiles::Bytes labels = Writer().text ("adtl").add (label (8, "cab"));
+    const madefiles::Bytes info = Writer().text ("INFO").text ("INAM").le (4, 4).text ("cab").fill (1, 0);
+    const madefiles::Bytes cues = Writer().le (1, 4).le (1, 4).le (0, 4).text ("data").le (0, 4).le (0, 4).le (0, 4);
+    const madefiles::Bytes loops = Writer().fill (36, 0);
+    const madefiles::Bytes ds64 = Writer().le (4 + 8 + 28 + 8 + 16 + 8 + 960, 8).le (1 << 20, 8).le (480, 8).le (0, 4);
+    const madefiles::Bytes markers = Writer().be (2, 2).be (1, 2).be (0, 4).fill (1, 2).text ("ab").fill (1, 0)
+                                             .be (2, 2).be (100, 4).fill (1, 3).text ("cab");
+    const madefiles::Bytes comment = Writer().be (1, 2).be (0, 4).be (1, 2).be (3, 2).text ("cab").fill (1, 0);
 
     std::vector<Chunk> flood;
     for (int i = 0; i < 2000; ++i)
@@ -267,30 +246,30 @@ inline std::vector<FileCase> chunkCases()
         // Chunks that run past the end of the file, and intact files with metadata that does
         // not add up.
         chunkCase ("labels cut.wav", wav ({ { "LIST", labels, 1000 } }), FileCase::damaged),
-        chunkCase ("label past its list.wav", wav ({ { "LIST", Bytes().text ("adtl").add (label (100, "cab")) } }), FileCase::loads),
-        chunkCase ("empty label.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (0) } }), FileCase::loads),
+        chunkCase ("label past its list.wav", wav ({ { "LIST", Writer().text ("adtl").add (label (100, "cab")) } }), FileCase::loads),
+        chunkCase ("empty label.wav", wav ({ { "LIST", Writer().text ("adtl").text ("labl").le (0, 4) } }), FileCase::loads),
         chunkCase ("info cut.wav", wav ({ { "LIST", info, 200 } }), FileCase::damaged),
-        chunkCase ("other list cut.wav", wav ({ { "LIST", Bytes().text ("wavl"), 5000 } }), FileCase::damaged),
+        chunkCase ("other list cut.wav", wav ({ { "LIST", Writer().text ("wavl"), 5000 } }), FileCase::damaged),
         chunkCase ("cues cut.wav", wav ({ { "cue ", cues, 4000 } }), FileCase::damaged),
         chunkCase ("loops cut.wav", wav ({ { "smpl", loops, 70000 } }), FileCase::damaged),
         chunkCase ("format cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { { "fmt ", fmt.bytes, 3000 }, data }); }, FileCase::damaged),
         chunkCase ("data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", data.bytes, 96000 } }); }, FileCase::damaged),
         chunkCase ("rf64 data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RF64", "WAVE", { { "ds64", ds64 }, fmt, { "data", data.bytes, 0xffffffff } }); }, FileCase::damaged),
         chunkCase ("2000 empty chunks.wav", wav (flood), FileCase::loads),
-        chunkCase ("20000 bytes of cues.wav", wav ({ { "cue ", Bytes().fill (20000, 0) } }), FileCase::loads),
+        chunkCase ("20000 bytes of cues.wav", wav ({ { "cue ", Writer().fill (20000, 0) } }), FileCase::loads),
         chunkCase ("zero data.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", {} } }); }, FileCase::empty),
         chunkCase ("zero list.wav", wav ({ { "LIST", {} }, { "cue ", {} } }), FileCase::loads),
-        chunkCase ("odd info.wav", wav ({ { "LIST", Bytes().text ("INFO").text ("INAM").le32 (3).text ("cab") }, { "JUNK", { 'x', 'y' } } }), FileCase::loads),
-        chunkCase ("odd labels unpadded.wav", wav ({ { "LIST", Bytes().text ("adtl").text ("labl").le32 (5).le32 (1).fill (1, 0), -1, false } }), FileCase::loads),
+        chunkCase ("odd info.wav", wav ({ { "LIST", Writer().text ("INFO").text ("INAM").le (3, 4).text ("cab") }, { "JUNK", { 'x', 'y' } } }), FileCase::loads),
+        chunkCase ("odd labels unpadded.wav", wav ({ { "LIST", Writer().text ("adtl").text ("labl").le (5, 4).le (1, 4).fill (1, 0), -1, false } }), FileCase::loads),
         chunkCase ("odd last chunk padded.wav", wav ({ { "LIST", labels }, { "JUNK", { 'x', 'y', 'z' } } }), FileCase::loads),
         chunkCase ("odd last chunk unpadded.wav", wav ({ { "LIST", info }, { "JUNK", { 'x', 'y', 'z' }, -1, false } }), FileCase::loads),
         chunkCase ("odd data.wav", [=] (const juce::File& f) {
-              writeChunks (f, "RIFF", "WAVE", { { "fmt ", wavFormat (1, 48000, 8) }, { "data", Bytes().fill (481, '\x90') }, { "LIST", info } }); },
+              writeChunks (f, "RIFF", "WAVE", { { "fmt ", wavFormat (1, 48000, 8) }, { "data", Writer().fill (481, '\x90') }, { "LIST", info } }); },
           FileCase::loads),
         chunkCase ("rf64.wav", [=] (const juce::File& f) {
               auto sizes = ds64;
-              sizes[8] = static_cast<char> (data.bytes.size()); // the data size, little-endian: 960
-              sizes[9] = static_cast<char> (data.bytes.size() >> 8);
+              sizes[8] = static_cast<unsigned char> (data.bytes.size()); // the data size, little-endian: 960
+              sizes[9] = static_cast<unsigned char> (data.bytes.size() >> 8);
               sizes[10] = 0;
               writeChunks (f, "RF64", "WAVE", { { "ds64", sizes }, fmt, { "data", data.bytes, 0xffffffff } }); },
           FileCase::loads),
@@ -298,9 +277,9 @@ inline std::vector<FileCase> chunkCases()
         chunkCase ("common cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { { "COMM", comm.bytes, 3000 }, ssnd }); }, FileCase::damaged),
         chunkCase ("sound cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "SSND", ssnd.bytes, 96008 } }); }, FileCase::damaged),
         chunkCase ("markers cut.aif", aiff ({ { "MARK", markers, 300 } }), FileCase::damaged),
-        chunkCase ("marker count.aif", aiff ({ { "MARK", Bytes().be16 (65535).be16 (1).be32 (0).fill (1, 2).text ("ab").fill (1, 0) } }), FileCase::loads),
-        chunkCase ("comment count.aif", aiff ({ { "COMT", Bytes().be16 (9).add (std::vector<char> (comment.begin() + 2, comment.end())) } }), FileCase::loads),
-        chunkCase ("instrument cut.aif", aiff ({ { "INST", Bytes().fill (20, 0), 400 } }), FileCase::damaged),
+        chunkCase ("marker count.aif", aiff ({ { "MARK", Writer().be (65535, 2).be (1, 2).be (0, 4).fill (1, 2).text ("ab").fill (1, 0) } }), FileCase::loads),
+        chunkCase ("comment count.aif", aiff ({ { "COMT", Writer().be (9, 2).add (madefiles::Bytes (comment.begin() + 2, comment.end())) } }), FileCase::loads),
+        chunkCase ("instrument cut.aif", aiff ({ { "INST", Writer().fill (20, 0), 400 } }), FileCase::damaged),
         chunkCase ("zero markers.aif", aiff ({ { "MARK", {} } }), FileCase::loads),
         chunkCase ("zero category.aif", aiff ({ { "cate", {} } }), FileCase::loads),
         chunkCase ("markers.aif", aiff ({ { "MARK", markers }, { "COMT", comment } }), FileCase::loads),
