@@ -3,6 +3,7 @@
 #include "ContainerChunks.h"
 #include "MpegFrames.h"
 #include "OggPages.h"
+#include "ReadPlan.h"
 
 #include <sndfile.h>
 
@@ -216,28 +217,22 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     const double rate = info.samplerate;
     const int channels = info.channels;
 
-    if (! encodingIsRead (info.format) || rate < limits.minSampleRate || rate > limits.maxSampleRate
-        || channels < 1 || channels > limits.maxChannels)
+    if (! encodingIsRead (info.format))
         return fail (Outcome::unsupported);
 
     // MP3 lengths are estimates; the frame walk below finds streams cut short.
     const bool lengthKnown = info.frames >= 0 && info.frames != SF_COUNT_MAX && family != Family::mpeg;
+    const auto plan = planRead (rate, channels, lengthKnown ? info.frames : -1, limits);
 
-    if (lengthKnown && info.frames < limits.minFrames)
-        return fail (Outcome::empty);
+    if (plan.outcome != Outcome::read)
+        return fail (plan.outcome);
 
-    const auto cap = static_cast<std::int64_t> (rate * limits.maxSeconds);
-    const auto length = lengthKnown ? std::min<std::int64_t> (info.frames, cap) : cap;
-
-    if (length * channels > limits.maxSamplesRead)
-        return fail (Outcome::tooLarge);
+    const auto length = plan.frames;
 
     // Read in blocks and average as they come: memory stays at the result plus one block.
-    // Per sample the sum is the channels in order, each times 1 / channels, added to zero.
     constexpr std::int64_t blockFrames = 4096;
     std::vector<float> block (static_cast<std::size_t> (blockFrames * channels));
     std::vector<float> mono (static_cast<std::size_t> (length), 0.0f);
-    const float gain = 1.0f / static_cast<float> (channels);
     std::int64_t got = 0;
 
     while (got < length)
@@ -248,16 +243,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         if (n <= 0)
             break;
 
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            float sum = 0.0f;
-
-            for (int ch = 0; ch < channels; ++ch)
-                sum += block[static_cast<std::size_t> (i * channels + ch)] * gain;
-
-            mono[static_cast<std::size_t> (got + i)] = sum;
-        }
-
+        mixToMono (block.data(), n, channels, mono.data() + got);
         got += n;
 
         if (n < wanted)
