@@ -32,6 +32,8 @@ const std::array<std::uint32_t, 256>& crcTable()
     return table;
 }
 
+} // namespace
+
 std::uint32_t oggCrc (const unsigned char* data, std::size_t n)
 {
     const auto& table = crcTable();
@@ -42,8 +44,6 @@ std::uint32_t oggCrc (const unsigned char* data, std::size_t n)
 
     return crc;
 }
-
-} // namespace
 
 bool oggPagesCover (const FileBytes& file, std::int64_t granule)
 {
