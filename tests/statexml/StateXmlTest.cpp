@@ -1,0 +1,243 @@
+#include "BoundedParse.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace kelm::statexml;
+using kelm::statexml::test::describe;
+using kelm::statexml::test::parseBounded;
+
+namespace
+{
+
+std::string repeated (const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// A well-formed state of the shape a save writes, for cases that change one thing of it.
+const std::string saved = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KelmMarquett program=\"1\" hdIrPath=\"/a &amp; b\">"
+                          "<PARAM id=\"hdDrive\" value=\"4.5\"/></KelmMarquett>";
+
+const char* const savedTree = "<\"KelmMarquett\" \"program\"=\"1\" \"hdIrPath\"=\"/a & b\"><\"PARAM\" \"id\"=\"hdDrive\" \"value\"=\"4.5\"></></>";
+
+} // namespace
+
+// Documents that are not one well-formed, text-free XML document without a DTD, each refused
+// promptly: several of them once made a parser loop, recurse past the stack or expand without end.
+TEST (StateXml, RefusesMalformedAndHostileDocuments)
+{
+    const std::string billionLaughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+                                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                                      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                                      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+                                      "<r a=\"&g;\">&g;</r>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "processing instruction then text", "<KelmMarquett><?p?>x</KelmMarquett>" },
+        { "reference to a surrogate", "<KelmMarquett a=\"&#xD800;\"/>" },
+        { "reference past U+10FFFF", "<KelmMarquett a=\"&#x110000;\"/>" },
+        { "reference to 0xFFFFFFFF", "<KelmMarquett a=\"&#xFFFFFFFF;\"/>" },
+        { "reference with twenty digits", "<KelmMarquett a=\"&#99999999999999999999;\"/>" },
+        { "reference to U+0000", "<KelmMarquett a=\"&#0;\"/>" },
+        { "reference to U+0000 in hex", "<KelmMarquett a=\"&#x00;\"/>" },
+        { "reference with an upper-case X", "<KelmMarquett a=\"&#X41;\"/>" },
+        { "empty reference", "<KelmMarquett a=\"&#;\"/>" },
+        { "named entity in other case", "<KelmMarquett a=\"&AMP;\"/>" },
+        { "undeclared entity", "<KelmMarquett a=\"&e;\"/>" },
+        { "bare ampersand", "<KelmMarquett a=\"a & b\"/>" },
+        { "'<' in a value", "<KelmMarquett a=\"<\"/>" },
+        { "empty root then a full one", "<KelmMarquett/><KelmMarquett><PARAM id=\"a\" value=\"1\"/></KelmMarquett>" },
+        { "two roots", "<a/><b/>" },
+        { "text after the root", "<a/>x" },
+        { "duplicated attribute", "<KelmMarquett program=\"1\" program=\"2\"/>" },
+        { "duplicated attribute on a child", "<a><PARAM id=\"x\" value=\"1\" id=\"y\"/></a>" },
+        { "billion laughs", billionLaughs },
+        { "external entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>" },
+        { "external DTD", "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>" },
+        { "parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><r/>" },
+        { "empty DOCTYPE", "<!DOCTYPE r><r/>" },
+        { "DOCTYPE inside the root", "<r><!DOCTYPE r></r>" },
+        { "text", "<a>x</a>" },
+        { "text as a reference", "<a>&#65;</a>" },
+        { "text as a control reference", "<a>&#1;</a>" },
+        { "CDATA", "<a><![CDATA[x]]></a>" },
+        { "empty CDATA", "<a><![CDATA[]]></a>" },
+        { "unclosed root", "<KelmMarquett program=\"1\">" },
+        { "unclosed child", "<a><b></a>" },
+        { "cut-off start tag", "<KelmMarquett program=\"1\"" },
+        { "cut-off close tag", "<a></a" },
+        { "mismatched close tag", "<a></b>" },
+        { "empty", "" },
+        { "whitespace only", " \n" },
+        { "comment only", "<!-- c -->" },
+        { "unclosed comment", "<a/><!-- c" },
+        { "double hyphen in a comment", "<a/><!-- a -- b -->" },
+        { "processing instruction without a target", "<? x?><a/>" },
+        { "XML declaration after a comment", "<!-- c --><?xml version=\"1.0\"?><a/>" },
+        { "XML declaration after a space", " <?xml version=\"1.0\"?><a/>" },
+        { "XML declaration inside the root", "<a><?xml version=\"1.0\"?></a>" },
+        { "processing instruction named XML", "<a><?XML x?></a>" },
+        { "attribute without a value", "<a b/>" },
+        { "unquoted value", "<a b=1/>" },
+        { "mixed quotes", "<a b=\"1'/>" },
+        { "overlong '<'", "<a b=\"\xc0\xbc\"/>" },
+        { "overlong '<' as markup", "<a>\xc0\xbc" "b/></a>" },
+        { "three-byte overlong form", "<a b=\"\xe0\x80\xbc\"/>" },
+        { "raw surrogate", "<a b=\"\xed\xa0\x80\"/>" },
+        { "raw code point past U+10FFFF", "<a b=\"\xf4\x90\x80\x80\"/>" },
+        { "raw U+FFFF", "<a b=\"\xef\xbf\xbf\"/>" },
+        { "raw control", "<a b=\"\x01\"/>" },
+        { "stray continuation byte", "<a b=\"\x80\"/>" },
+        { "cut-off sequence", "<a b=\"\xc3\"/>" },
+        { "invalid byte in a comment", "<a/><!-- \xff -->" },
+        { "zero byte", std::string ("<a b=\"\0\"/>", 9) },
+        { "UTF-16 byte-order mark", "\xff\xfe<a/>" },
+        { "deep nesting", repeated ("<a>", 30000) + repeated ("</a>", 30000) },
+        { "deep nesting left open", repeated ("<a>", 80000) },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto parsed = parseBounded (text);
+        ASSERT_TRUE (parsed.has_value()) << "did not finish";
+        EXPECT_FALSE (parsed->accepted) << describe (parsed->root);
+    }
+}
+
+// Each limit holds exactly: a document at it is read, one past it refused.
+TEST (StateXml, LimitsHoldExactly)
+{
+    const auto nested = [] (int levels) { return repeated ("<a>", levels) + repeated ("</a>", levels); };
+    const auto children = [] (int n) { return "<r>" + repeated ("<a/>", n - 1) + "</r>"; };
+    const auto attributes = [] (int n) {
+        std::string s = "<r";
+        for (int i = 0; i < n; ++i)
+            s += " a" + std::to_string (i) + "=\"\"";
+        return s + "/>";
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::string atLimit, pastLimit;
+    };
+
+    const Limits limits;
+    const std::string padding = "<r/>" + std::string (limits.maxBytes - 4, ' ');
+
+    const Case cases[] = {
+        { "depth", nested (limits.maxDepth), nested (limits.maxDepth + 1) },
+        { "elements", children (limits.maxElements), children (limits.maxElements + 1) },
+        { "attributes", attributes (limits.maxAttributes), attributes (limits.maxAttributes + 1) },
+        { "bytes", padding, padding + " " },
+        { "far past the counts", saved, "<r>" + repeated ("<a b=\"1\"/>", 25000) + "</r>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto at = parseBounded (c.atLimit), past = parseBounded (c.pastLimit);
+        ASSERT_TRUE (at.has_value() && past.has_value()) << "did not finish";
+        EXPECT_TRUE (at->accepted);
+        EXPECT_FALSE (past->accepted);
+    }
+
+    // Attributes count over the whole document, not per element.
+    Limits few;
+    few.maxAttributes = 3;
+    EXPECT_TRUE (parseBounded ("<r a=\"\"><b c=\"\" d=\"\"/></r>", few).value_or (test::Parsed {}).accepted);
+    EXPECT_FALSE (parseBounded ("<r a=\"\"><b c=\"\" d=\"\"/><b e=\"\"/></r>", few).value_or (test::Parsed { true, {} }).accepted);
+}
+
+// What a save writes and what may stand around it: a byte-order mark, an XML declaration naming
+// any encoding (the text is read as UTF-8 all the same), comments, processing instructions and
+// whitespace, XML's references, and the forms of attribute quoting and spacing.
+TEST (StateXml, ReadsWellFormedStatesExactly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { saved, savedTree },
+        { "\xef\xbb\xbf" + saved, savedTree },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xc3\xa9\"/>", "<\"r\" \"a\"=\"\\xc3\\xa9\"></>" },
+        { "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r a=\"\xf0\x9f\x98\x80\"/>", "<\"r\" \"a\"=\"\\xf0\\x9f\\x98\\x80\"></>" },
+        { "<!-- a --><?p x?> <r><!-- <!DOCTYPE r> &#1; --><?q &#0; <x> ?>\r\n\t<c/> </r> <!-- b --><?z?>\n",
+          "<\"r\"><\"c\"></></>" },
+        { "<r a=\"&amp;&lt;&gt;&quot;&apos;\" b='\"' c=\"'\" d = '&#x1F600;&#233;&#x9;&#10;&#13;'/>",
+          "<\"r\" \"a\"=\"&<>\\x22'\" \"b\"=\"\\x22\" \"c\"=\"'\" \"d\"=\"\\xf0\\x9f\\x98\\x80\\xc3\\xa9\\x09\\x0a\\x0d\"></>" },
+        // Literal whitespace in a value is read as a space, as XML reads it.
+        { "<r a=\"1\t2\n3\r\n4\"/>", "<\"r\" \"a\"=\"1 2 3 4\"></>" },
+        { "<r\n\ta=\"1\"\n/>", "<\"r\" \"a\"=\"1\"></>" },
+        { "<\xc3\xa9l\xc3\xa8ve \xc3\xa9=\"1\"/>", "<\"\\xc3\\xa9l\\xc3\\xa8ve\" \"\\xc3\\xa9\"=\"1\"></>" },
+        { "<KelmMarquett program=\"1\"></KelmMarquett >", "<\"KelmMarquett\" \"program\"=\"1\"></>" },
+    };
+
+    for (const auto& [text, tree] : cases)
+    {
+        SCOPED_TRACE (text);
+        const auto parsed = parseBounded (text);
+        ASSERT_TRUE (parsed.has_value()) << "did not finish";
+        ASSERT_TRUE (parsed->accepted);
+        EXPECT_EQ (describe (parsed->root), tree);
+    }
+}
+
+// JUCE's writer writes the C0 controls and U+FFFE/U+FFFF of a string as numeric references,
+// which XML refuses; they read back as those characters, in every form a reference may take,
+// and private-use characters where they are rewritten to read back as themselves.
+TEST (StateXml, ControlReferencesAndPrivateUseCharactersReadBackExactly)
+{
+    std::string references, expected;
+
+    for (unsigned c = 1; c < 32; ++c)
+    {
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        references += "&#" + std::to_string (c) + ";";
+        expected += static_cast<char> (c);
+    }
+
+    references += "&#0001;&#x1f;&#x0001F;&#65534;&#xFFFF;";
+    expected += "\x01\x1f\x1f\xef\xbf\xbe\xef\xbf\xbf";
+
+    // Private-use characters of seven of the eight blocks the rewrite chooses from, each at an
+    // end of the rewritten range; a reference into the eighth leaves none free.
+    const char* const privateUse[] = { "\xf3\xb0\x80\x80", "\xf3\xb4\x80\x85", "\xf3\xb8\x80\xa1", "\xf3\xbc\x80\x90",
+                                       "\xf4\x80\x80\x80", "\xf4\x84\x80\x80", "\xf4\x88\x80\x80" };
+    std::string raw;
+    for (const char* c : privateUse)
+        raw += c;
+
+    // The value read from <r a="value"/>, or nullopt when the document is refused.
+    const auto read = [] (const std::string& value) -> std::optional<std::string> {
+        const auto parsed = parseBounded ("<r a=\"" + value + "\"/>");
+        EXPECT_TRUE (parsed.has_value()) << "did not finish";
+        if (! parsed || ! parsed->accepted || parsed->root.attributes.size() != 1)
+            return std::nullopt;
+        return parsed->root.attributes[0].second;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::string value, expected;
+    };
+
+    const Case cases[] = {
+        { "controls", references, expected },
+        { "controls beside private-use characters of seven blocks", raw + references + raw, raw + expected + raw },
+        { "every block in use, no control", raw + "&#x10C000;", raw + "\xf4\x8c\x80\x80" },
+        { "a private-use character just past the rewritten range", "&#1;&#xF0022;", "\x01\xf3\xb0\x80\xa2" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (read (c.value), c.expected) << c.name;
+
+    EXPECT_EQ (read (raw + "&#x10C021;&#1;"), std::nullopt) << "every block in use and a control";
+}
