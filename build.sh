@@ -13,6 +13,7 @@ PACKAGES=(
     libfreetype-dev libfontconfig1-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev libexpat1-dev
     xvfb xauth valgrind
+    clang libclang-rt-14-dev
 )
 
 install_missing_packages() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds Release and runs the whole test suite (engine, audio-file
 # reader, processor, editor, scene and host tests), then the engine and audio-file reader tests
-# again under AddressSanitizer and UBSan, and the impulse-response race test under ThreadSanitizer.
+# again under AddressSanitizer and UBSan, bounded fuzz runs of the state XML and audio-file
+# readers (clang's libFuzzer), and the impulse-response race test under ThreadSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -59,6 +60,13 @@ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-sanitize --parallel "$jobs" || exit 1
 run_ctest build-sanitize "$logs/sanitize.log" || status=1
 
+echo "== Fuzz runs of the state XML and audio-file readers (libFuzzer, AddressSanitizer, UBSan)"
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DKELM_ENGINE_ONLY=ON -DKELM_BUILD_BENCH=OFF -DKELM_FUZZ=ON || exit 1
+cmake --build build-fuzz --target kelm_fuzz_state kelm_fuzz_audiofile kelm_fuzz_audiofile_seeds \
+      --parallel "$jobs" || exit 1
+run_ctest build-fuzz "$logs/fuzz.log" -L fuzz || status=1
+
 echo "== Impulse-response race test under ThreadSanitizer"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKELM_TSAN=ON -DKELM_BUILD_BENCH=OFF || exit 1
@@ -67,11 +75,13 @@ run_ctest build-tsan "$logs/tsan.log" -L race || status=1
 
 read -r rel_passed rel_failed < <(counts "$logs/release.log")
 read -r san_passed san_failed < <(counts "$logs/sanitize.log")
+read -r fuzz_passed fuzz_failed < <(counts "$logs/fuzz.log")
 read -r tsan_passed tsan_failed < <(counts "$logs/tsan.log")
 echo
 echo "Release:   $(grep -E 'tests passed, ' "$logs/release.log" | tail -1)"
 echo "Sanitized: $(grep -E 'tests passed, |No tests were found' "$logs/sanitize.log" | tail -1)"
+echo "Fuzz:      $(grep -E 'tests passed, |No tests were found' "$logs/fuzz.log" | tail -1)"
 echo "TSan:      $(grep -E 'tests passed, |No tests were found' "$logs/tsan.log" | tail -1)"
-echo "tests: $((rel_passed + san_passed + tsan_passed)) passed, $((rel_failed + san_failed + tsan_failed)) failed"
+echo "tests: $((rel_passed + san_passed + fuzz_passed + tsan_passed)) passed, $((rel_failed + san_failed + fuzz_failed + tsan_failed)) failed"
 rm -rf "$logs"
 exit $status

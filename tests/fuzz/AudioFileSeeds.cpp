@@ -1,0 +1,89 @@
+// Writes the audio-file fuzz target's seeds into a folder: a small legal file of every format
+// the reader takes, each behind the byte that picks its extension. Made at test time with the
+// tests' own file makers, so no binary seeds are kept in the repository.
+//   kelm_fuzz_audiofile_seeds <folder>
+
+#include "AudioFileCases.h"
+#include "FuzzExtensions.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace kelm::madefiles;
+
+namespace
+{
+
+constexpr size_t maxSeedBytes = 20000;
+
+unsigned char extensionByte (const char* extension)
+{
+    for (size_t i = 0; i < kelm::fuzz::numExtensions; ++i)
+        if (std::strcmp (kelm::fuzz::extensions[i], extension) == 0)
+            return static_cast<unsigned char> (i);
+
+    std::fprintf (stderr, "no fuzz extension %s\n", extension);
+    std::exit (1);
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+
+    std::error_code error;
+    std::filesystem::create_directories (argv[1], error);
+
+    if (error)
+    {
+        std::fprintf (stderr, "cannot make %s: %s\n", argv[1], error.message().c_str());
+        return 1;
+    }
+
+    const auto encoded = [] (int format, int channels, std::int64_t frames) {
+        return [=] (const std::string& path) { return encode (path, format, 48000, channels, frames); };
+    };
+    const auto aifc = aiff (1, 32, samplesAs (32, true, true, 1, 200), 200, "fl32");
+
+    const std::vector<std::pair<std::string, std::function<bool (const std::string&)>>> seeds = {
+        { "pcm16.wav", bytesOf (wave (waveFormat (1, 2, 48000, 16), samplesAs (16, false, false, 2, 200))) },
+        { "float-extensible.wav", bytesOf (wave (waveFormat (0xfffe, 1, 48000, 32), samplesAs (32, true, false, 1, 200))) },
+        { "pcm24.aif", bytesOf (aiff (2, 24, samplesAs (24, false, true, 2, 200), 200)) },
+        { "fl32.aif", bytesOf (aifc) },
+        { "fl32.aifc", bytesOf (aifc) },
+        { "pcm16.flac", encoded (flac16, 2, 2000) },
+        { "vorbis.ogg", encoded (vorbis, 1, 2000) },
+        { "vorbis.oga", encoded (vorbis, 1, 2000) },
+        { "opus.opus", encoded (opus, 1, 2000) },
+        { "layer3.mp3", encoded (mp3, 1, 2000) },
+    };
+
+    TempDir tmp;
+
+    for (const auto& [name, make] : seeds)
+    {
+        const auto made = tmp[name];
+        auto bytes = make (made) ? readBytes (made) : Bytes {};
+
+        if (bytes.empty() || bytes.size() > maxSeedBytes)
+        {
+            std::fprintf (stderr, "seed %s: made %zu bytes, expected 1 to %zu\n", name.c_str(), bytes.size(), maxSeedBytes);
+            return 1;
+        }
+
+        bytes.insert (bytes.begin(), extensionByte (name.substr (name.rfind ('.')).c_str()));
+
+        if (! writeBytes ((std::filesystem::path (argv[1]) / name).string(), bytes))
+        {
+            std::fprintf (stderr, "cannot write seed %s\n", name.c_str());
+            return 1;
+        }
+    }
+
+    return 0;
+}
