@@ -283,8 +283,10 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
     {
         // The caller has walked the header pages (capture pattern, checksum, sequence numbers
         // and a byte budget) before this: the decoder's Ogg layer meets no unbounded run of
-        // header pages. Audio pages that libogg drops (a bad checksum, a gap in the sequence)
-        // reach the error callback as lost sync.
+        // header pages. An audio page that libogg drops (a bad checksum, a gap in the
+        // sequence) leaves a gap in the frames, which libFLAC fills with one of its own: refused
+        // below. A stream with an open length cut inside a page ends as if after a whole frame;
+        // only a walk of the pages to the end-of-stream page tells the two apart.
         if (FLAC_API_SUPPORTS_OGG_FLAC == 0)
             return fail (Outcome::unsupported);
 
