@@ -1,6 +1,8 @@
 #include "AudioFileStart.h"
 
 #include "ContainerChunks.h"
+#include "FileView.h"
+#include "FlacStream.h"
 #include "MpegFrames.h"
 #include "OggPages.h"
 #include "ReadPlan.h"
@@ -37,9 +39,9 @@ Family familyOfExtension (const std::string& path)
     std::transform (ext.begin(), ext.end(), ext.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
 
     if (ext == "wav" || ext == "bwf")   return Family::wave;
-    if (ext == "aif" || ext == "aiff")  return Family::aiff;
+    if (ext == "aif" || ext == "aiff" || ext == "aifc") return Family::aiff;
     if (ext == "flac")                  return Family::flac;
-    if (ext == "ogg" || ext == "opus")  return Family::ogg;
+    if (ext == "ogg" || ext == "oga" || ext == "opus") return Family::ogg;
     if (ext == "mp3")                   return Family::mpeg;
     return Family::none;
 }
@@ -103,6 +105,8 @@ bool encodingIsRead (int format)
     {
         case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
         case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_ULAW: case SF_FORMAT_ALAW:
+        case SF_FORMAT_IMA_ADPCM: case SF_FORMAT_MS_ADPCM: case SF_FORMAT_GSM610:
         case SF_FORMAT_VORBIS: case SF_FORMAT_OPUS:
         case SF_FORMAT_MPEG_LAYER_I: case SF_FORMAT_MPEG_LAYER_II: case SF_FORMAT_MPEG_LAYER_III:
             return true;
@@ -111,23 +115,20 @@ bool encodingIsRead (int format)
     }
 }
 
-// The file as the decoder sees it: read through positioned reads, with four bytes optionally
-// replaced (a size field to be read as "to the end of the file").
+// The decoder's I/O: reads of the view, at a position of its own.
 struct Source
 {
-    const FileBytes* file = nullptr;
+    const FileView* view = nullptr;
     std::int64_t position = 0;
-    std::int64_t patchAt = -1;
-    unsigned char patch[4] = { 0xff, 0xff, 0xff, 0xff };
 
     static Source& of (void* user) { return *static_cast<Source*> (user); }
 
-    static sf_count_t length (void* user) { return of (user).file->size(); }
+    static sf_count_t length (void* user) { return of (user).view->size(); }
 
     static sf_count_t seek (sf_count_t offset, int whence, void* user)
     {
         auto& s = of (user);
-        const std::int64_t base = whence == SEEK_CUR ? s.position : (whence == SEEK_END ? s.file->size() : 0);
+        const std::int64_t base = whence == SEEK_CUR ? s.position : (whence == SEEK_END ? s.view->size() : 0);
 
         if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
             return -1;
@@ -143,13 +144,7 @@ struct Source
         if (count <= 0)
             return 0;
 
-        const auto got = static_cast<std::int64_t> (s.file->readSome (s.position, dest, static_cast<std::size_t> (count)));
-
-        if (s.patchAt >= 0)
-            for (std::int64_t i = 0; i < 4; ++i)
-                if (s.patchAt + i >= s.position && s.patchAt + i < s.position + got)
-                    static_cast<unsigned char*> (dest)[s.patchAt + i - s.position] = s.patch[i];
-
+        const auto got = static_cast<std::int64_t> (s.view->readSome (s.position, dest, static_cast<std::size_t> (count)));
         s.position += got;
         return got;
     }
@@ -157,6 +152,31 @@ struct Source
     static sf_count_t write (const void*, sf_count_t, void*) { return 0; }
     static sf_count_t tell (void* user) { return of (user).position; }
 };
+
+// The Opus identification header's input-rate field only tells what the encoder was given;
+// the stream always decodes at 48 kHz. The decoder takes the field as its output rate, so the
+// view shows it as 48000 (on the first page, whose checksum is set anew).
+void viewOpusAt48k (OggPage& first, FileView& view)
+{
+    constexpr std::size_t rateAt = 12;
+
+    if (first.bodySize() >= 19)
+    {
+        auto* field = first.bytes.data() + first.bodyAt + rateAt;
+        const unsigned char rate48k[4] = { 0x80, 0xbb, 0x00, 0x00 };
+        std::memcpy (field, rate48k, 4);
+        setOggCrc (first);
+    }
+
+    const auto size = static_cast<std::int64_t> (first.bytes.size());
+    view.addBytes (std::move (first.bytes));
+    view.addRest (size);
+}
+
+bool startsWith (const OggPage& page, const char* magic, std::size_t n)
+{
+    return page.bodySize() >= n && std::memcmp (page.body(), magic, n) == 0;
+}
 
 struct SndFileCloser
 {
@@ -179,6 +199,27 @@ Outcome outcomeOfOpenError (int error)
     }
 }
 
+// FLAC inside Ogg: libFLAC decodes it; the pages used are checked as for the other codecs.
+FileStart decodeOggFlac (const FileBytes& file, const Limits& limits, FileStart result)
+{
+    auto flac = decodeFlacStart (file, true, limits);
+    flac.formatName = result.formatName;
+
+    if (flac.outcome != Outcome::read)
+        return flac;
+
+    const auto got = static_cast<std::int64_t> (flac.mono.size());
+    const bool ended = got < static_cast<std::int64_t> (flac.sampleRate * limits.maxSeconds);
+
+    if (! oggPagesCover (file, ended ? INT64_MAX : got, INT64_MAX))
+    {
+        result.outcome = Outcome::damaged;
+        return result;
+    }
+
+    return flac;
+}
+
 FileStart decode (const FileBytes& file, Family family, const Limits& limits, FileStart result)
 {
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
@@ -186,24 +227,59 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     if (! startsAsFamily (file, family))
         return fail (Outcome::notItsFormat);
 
-    Source source;
-    source.file = &file;
+    FileView view (file);
+    MpegStream mpeg;
 
     if (family == Family::wave || family == Family::aiff)
     {
-        const auto chunks = checkContainerChunks (file);
+        if (! viewContainerChunks (file, limits.maxChunksBeforeAudio, view))
+            return fail (Outcome::damaged);
+    }
+    else if (family == Family::ogg)
+    {
+        // The Ogg decoders leak what they set up for a stream whose header pages they cannot
+        // read: the pages up to the first that finishes audio are checked first, within the
+        // budget for what comes before the audio.
+        OggPage first;
 
-        if (! chunks.sound)
+        if (! oggPagesCover (file, 1, limits.maxOggBytesBeforeAudio) || ! readOggPage (file, 0, first))
             return fail (Outcome::damaged);
 
-        source.patchAt = chunks.unknownDataSizeAt;
+        if (startsWith (first, "\x7f" "FLAC", 5))
+            return decodeOggFlac (file, limits, std::move (result));
+
+        if (startsWith (first, "OpusHead", 8))
+            viewOpusAt48k (first, view);
+        else
+            view.addRest (0);
+    }
+    else if (family == Family::mpeg)
+    {
+        // The decoder starts at the first frame found, behind any ID3v2 tags (which it does not
+        // always skip itself), and is shown an information frame's count that is too small as
+        // what the stream holds.
+        mpeg = findMpegStream (file, limits.maxSeconds);
+
+        if (mpeg.countAt >= 0)
+        {
+            const auto n = static_cast<std::uint32_t> (mpeg.countedFrames);
+            view.addRange (mpeg.firstFrame, mpeg.countAt - mpeg.firstFrame);
+            view.addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
+                             static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
+            view.addRest (mpeg.countAt + 4);
+        }
+        else
+        {
+            view.addRest (std::max<std::int64_t> (mpeg.firstFrame, 0));
+        }
+    }
+    else
+    {
+        view.addRest (0);
     }
 
-    // The Ogg decoders leak what they set up for a stream whose header pages they cannot read:
-    // the pages up to the first that finishes audio are checked first.
-    if (family == Family::ogg && ! oggPagesCover (file, 1))
-        return fail (Outcome::damaged);
-
+    Source source;
+    source.view = &view;
     SF_VIRTUAL_IO io { Source::length, Source::seek, Source::read, Source::write, Source::tell };
     SF_INFO info {};
     std::unique_ptr<SNDFILE, SndFileCloser> sound (sf_open_virtual (&io, SFM_READ, &info, &source));
@@ -229,7 +305,8 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
 
     const auto length = plan.frames;
 
-    // Read in blocks and average as they come: memory stays at the result plus one block.
+    // Read in blocks and average as they come: memory stays at the result plus one block. The
+    // decoder's error state is looked at after every read, since the next read clears it.
     constexpr std::int64_t blockFrames = 4096;
     std::vector<float> block (static_cast<std::size_t> (blockFrames * channels));
     std::vector<float> mono (static_cast<std::size_t> (length), 0.0f);
@@ -239,6 +316,9 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     {
         const auto wanted = std::min (blockFrames, length - got);
         const auto n = std::min<std::int64_t> (sf_readf_float (sound.get(), block.data(), wanted), wanted);
+
+        if (sf_error (sound.get()) != SF_ERR_NO_ERROR)
+            return fail (Outcome::damaged);
 
         if (n <= 0)
             break;
@@ -250,7 +330,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
             break;
     }
 
-    if (sf_error (sound.get()) != SF_ERR_NO_ERROR || (lengthKnown && got < length))
+    if (lengthKnown && got < length)
         return fail (Outcome::damaged);
 
     // A stream that ended before the time read must have ended as a whole: an Ogg stream
@@ -263,11 +343,11 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         const bool opus = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
         const auto granule = opus ? static_cast<std::int64_t> (static_cast<double> (got) * 48000.0 / rate) : got;
 
-        if (! oggPagesCover (file, ended ? INT64_MAX : granule))
+        if (! oggPagesCover (file, ended ? INT64_MAX : granule, INT64_MAX))
             return fail (Outcome::damaged);
     }
 
-    if (family == Family::mpeg && ! mpegFramesChain (file, got, ended))
+    if (family == Family::mpeg && ! mpegFramesChain (file, mpeg, got, ended))
         return fail (Outcome::damaged);
 
     if (got < limits.minFrames)

@@ -33,6 +33,13 @@ struct Limits
     // 384 kHz. Reading runs on the caller's thread, which for a restored project may be one
     // that holds up the host's audio; this keeps it to a few tens of milliseconds.
     std::int64_t maxSamplesRead = 8 * 384000 * 2;
+
+    // What may come before the audio, far beyond what real files hold; each costs little to
+    // walk, so a file just within them still opens quickly. WAV and AIFF: chunks walked before
+    // the format and data chunks are both found. Ogg: bytes of the file before the first page
+    // that completes an audio packet (header pages, pictures in comments, other streams' pages).
+    std::int64_t maxChunksBeforeAudio = 16384;
+    std::int64_t maxOggBytesBeforeAudio = 4 * 1024 * 1024;
 };
 
 struct FileStart

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FileBytes.h"
+#include "FileView.h"
 
 namespace kelm::audiofile
 {
 
 // A size field that writers put in when they cannot go back to fill in the real size (a file
 // written to a pipe): zero, or anything from about 2 GB up (0x7f000000 and the 0xffffffff
-// family). An audio-data chunk or container with such a size runs to the end of the file.
+// family). An audio-data chunk with such a size runs to the end of the file.
 constexpr std::uint32_t placeholderSizeFrom = 0x7f000000;
 
 inline bool isPlaceholderSize (std::uint64_t size)
@@ -15,20 +15,20 @@ inline bool isPlaceholderSize (std::uint64_t size)
     return size == 0 || (size >= placeholderSizeFrom && size <= 0xffffffffu);
 }
 
-struct ChunkCheck
-{
-    // Every chunk lies within the file (the last one may lack its pad byte), or runs to the end
-    // of the file with a placeholder size.
-    bool sound = true;
-
-    // Where a WAV file written to a pipe left its data chunk's size at zero: the position of
-    // that field, which the decoder is to read as "to the end of the file"; -1 for none.
-    std::int64_t unknownDataSizeAt = -1;
-};
-
-// Walks the chunks of a RIFF or RF64 WAVE file or a FORM AIFF/AIFC file. A chunk that claims
-// more than the file holds is a file cut short or a damaged size field; other readers would
-// take whatever follows as audio. Content of any other kind is left to the decoder.
-ChunkCheck checkContainerChunks (const FileBytes& file);
+// Walks the chunks of a RIFF or RF64 WAVE file or a FORM AIFF/AIFC file until it has the
+// chunks that the decoder needs: the format ("fmt " or COMM) and the audio data ("data" or
+// SSND), in either order. Returns false when a chunk walked claims more than the file holds
+// (a file cut short, or a damaged size field, where other readers would take whatever follows
+// as audio), an RF64 file's ds64 sizes do not fit the file, or more than maxChunks chunks come
+// before those two.
+//
+// On success `view` holds the file as the decoder is to see it: the container's header (with
+// an RF64 file's ds64 chunk), an AIFC file's FVER chunk when it comes first, the format chunk
+// and the data chunk, and nothing else; so that no chunk after the audio is read, however the
+// file goes on. A data chunk whose size is a placeholder runs to the end of the file; a WAV data
+// size of zero left by a writer to a pipe is shown as 0xffffffff, which the decoder reads as
+// "to the end of the file". A file lacking either chunk is shown whole: the decoder refuses it.
+// The container's own size field is not checked: writers to pipes leave it wrong.
+bool viewContainerChunks (const FileBytes& file, std::int64_t maxChunks, FileView& view);
 
 } // namespace kelm::audiofile

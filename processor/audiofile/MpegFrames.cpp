@@ -1,5 +1,6 @@
 #include "MpegFrames.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,9 +17,13 @@ struct FrameHeader
     int rate = 0;
     int bitrate = 0;  // kbit/s; 0 for free format
     int samples = 0;  // per channel
-    std::int64_t bytes = 0;
+    int padding = 0;  // the padding slot's bytes: 0, or 1 (4 in layer I)
+    std::int64_t bytes = 0; // without free format, the frame's length
 
-    bool sameStream (const FrameHeader& o) const { return version == o.version && layer == o.layer && rate == o.rate; }
+    bool sameStream (const FrameHeader& o) const
+    {
+        return version == o.version && layer == o.layer && rate == o.rate && (bitrate == 0) == (o.bitrate == 0);
+    }
 };
 
 bool parseHeader (const unsigned char* p, FrameHeader& h)
@@ -48,6 +53,7 @@ bool parseHeader (const unsigned char* p, FrameHeader& h)
     h.layer = 4 - layerBits;
     h.rate = rates[rateIndex] / (h.version == 1 ? 1 : (h.version == 2 ? 2 : 4));
     h.bitrate = bitrates[h.version == 1 ? h.layer - 1 : (h.layer == 1 ? 3 : 4)][bitrateIndex];
+    h.padding = padding * (h.layer == 1 ? 4 : 1);
 
     const std::int64_t bitsPerSecond = std::int64_t (h.bitrate) * 1000;
 
@@ -95,8 +101,59 @@ std::int64_t skipId3v2 (const FileBytes& file)
     return position;
 }
 
-// The frame count that a layer III information frame at `position` holds, or -1.
-std::int64_t informationFrameCount (const FileBytes& file, std::int64_t position, const FrameHeader& h)
+// Frames of one stream, one after another.
+struct FrameWalk
+{
+    const FileBytes& file;
+    FrameHeader first;
+    std::int64_t freeFormatBytes = 0;
+
+    // The length of the frame at position, or 0 when no frame of the stream is there.
+    std::int64_t frameAt (std::int64_t position, FrameHeader& h) const
+    {
+        if (! readHeader (file, position, h) || ! h.sameStream (first))
+            return 0;
+
+        return h.bitrate == 0 ? freeFormatBytes + h.padding : h.bytes;
+    }
+
+    // A frame at position followed by another, or by the end of the file.
+    bool twoFramesAt (std::int64_t position) const
+    {
+        FrameHeader h, next;
+        const auto bytes = frameAt (position, h);
+        return bytes > 0 && (position + bytes == file.size() || frameAt (position + bytes, next) > 0);
+    }
+};
+
+// The free-format frame length (less the padding slot) of the stream whose first frame is at
+// position: the distance to the nearest header of the same stream that is followed by another
+// at the same spacing. 0 when there is none within the longest free-format frame.
+std::int64_t freeFormatLength (const FileBytes& file, std::int64_t position, const FrameHeader& first)
+{
+    constexpr std::int64_t longestFrame = 16 * 1024;
+    std::vector<unsigned char> window (static_cast<std::size_t> (2 * longestFrame) + 8);
+    const auto got = static_cast<std::int64_t> (file.readSome (position, window.data(), window.size()));
+    const auto at = [&] (std::int64_t d, FrameHeader& h) { return d + 4 <= got && parseHeader (window.data() + d, h) && h.sameStream (first); };
+
+    for (std::int64_t d = 4; d <= longestFrame && d + 4 <= got; ++d)
+    {
+        FrameHeader h, next;
+
+        if (! at (d, h) || d - first.padding <= 0)
+            continue;
+
+        const auto after = d + (d - first.padding) + h.padding;
+
+        if (position + after == file.size() || at (after, next))
+            return d - first.padding;
+    }
+
+    return 0;
+}
+
+// Where the frame count of a layer III information frame at `position` lies, or -1.
+std::int64_t informationCountAt (const FileBytes& file, std::int64_t position, const FrameHeader& h)
 {
     if (h.layer != 3)
         return -1;
@@ -113,68 +170,117 @@ std::int64_t informationFrameCount (const FileBytes& file, std::int64_t position
     if ((std::memcmp (tag, "Xing", 4) != 0 && std::memcmp (tag, "Info", 4) != 0) || (be32 (tag + 4) & 1) == 0)
         return -1;
 
-    return be32 (tag + 8);
+    return position + 4 + sideInfo + 8;
 }
 
 } // namespace
 
-bool mpegFramesChain (const FileBytes& file, std::int64_t samples, bool toStreamEnd)
+MpegStream findMpegStream (const FileBytes& file, double seconds)
 {
     constexpr std::int64_t searchBytes = 64 * 1024;
     const auto start = skipId3v2 (file);
-
-    // The first frame: a valid header whose successor, if the file goes on, is one too.
+    MpegStream stream;
     FrameHeader first;
-    std::int64_t position = -1;
     std::vector<unsigned char> window (static_cast<std::size_t> (searchBytes) + 3);
     const auto windowBytes = static_cast<std::int64_t> (file.readSome (start, window.data(), window.size()));
 
-    for (std::int64_t i = 0; i + 4 <= windowBytes; ++i)
-    {
-        FrameHeader next;
-        const auto p = start + i;
+    // Free-format candidates each cost a search of the longest frame; junk that looks like
+    // many of them is no stream.
+    int freeFormatCandidates = 8;
 
-        if (parseHeader (window.data() + i, first)
-            && (first.bitrate == 0 || p + first.bytes >= file.size()
-                || (readHeader (file, p + first.bytes, next) && next.sameStream (first))))
+    for (std::int64_t i = 0; i + 4 <= windowBytes && stream.firstFrame < 0; ++i)
+    {
+        if (! parseHeader (window.data() + i, first) || (first.bitrate == 0 && freeFormatCandidates-- <= 0))
+            continue;
+
+        const auto p = start + i;
+        const auto freeBytes = first.bitrate == 0 ? freeFormatLength (file, p, first) : 0;
+
+        if (first.bitrate == 0 && freeBytes == 0)
+            continue;
+
+        const FrameWalk walk { file, first, freeBytes };
+
+        if (walk.twoFramesAt (p) || (first.bitrate != 0 && p + first.bytes >= file.size()))
         {
-            position = p;
-            break;
+            stream.firstFrame = p;
+            stream.freeFormatBytes = freeBytes;
+            std::memcpy (stream.header, window.data() + i, 4);
         }
     }
 
-    if (position < 0)
+    if (stream.firstFrame < 0)
+        return stream;
+
+    const FrameWalk walk { file, first, stream.freeFormatBytes };
+    FrameHeader h;
+    const auto countAt = informationCountAt (file, stream.firstFrame, first);
+    unsigned char field[4];
+
+    if (countAt < 0 || ! file.readAt (countAt, field, 4))
+        return stream;
+
+    const std::int64_t counted = be32 (field);
+    stream.informationBytes = walk.frameAt (stream.firstFrame, h);
+    stream.countedFrames = counted;
+
+    // A count that covers the part used is taken as it is; a smaller one must be where the
+    // stream ends. Past it, frames are counted up to a few beyond the part used: the decoder's
+    // trimming at the end takes up to two frames' worth.
+    const auto framesUsed = static_cast<std::int64_t> (std::ceil (first.rate * seconds / first.samples));
+
+    if (counted >= framesUsed)
+        return stream;
+
+    auto position = stream.firstFrame + stream.informationBytes;
+    std::int64_t frames = 0;
+
+    for (; frames < framesUsed + 8; ++frames)
+    {
+        const auto bytes = walk.frameAt (position, h);
+
+        if (bytes == 0 || position + bytes > file.size())
+            break;
+
+        position += bytes;
+    }
+
+    const bool streamEnds = position == file.size() || isTagAt (file, position);
+
+    if (frames > counted && (frames == framesUsed + 8 || streamEnds))
+    {
+        stream.countedFrames = frames;
+        stream.countAt = countAt;
+    }
+
+    return stream;
+}
+
+bool mpegFramesChain (const FileBytes& file, const MpegStream& stream, std::int64_t samples, bool toStreamEnd)
+{
+    FrameWalk walk { file, {}, stream.freeFormatBytes };
+
+    if (stream.firstFrame < 0 || ! parseHeader (stream.header, walk.first))
         return false;
 
-    // The frame count of an encoder's information frame (Xing or Info), which plays no sound
-    // and is not counted; -1 without one.
-    const auto streamFrames = informationFrameCount (file, position, first);
-
-    if (streamFrames >= 0)
-        position += first.bytes;
-
+    auto position = stream.firstFrame + stream.informationBytes;
     std::int64_t covered = 0;
 
     for (std::int64_t frames = 0;; ++frames)
     {
-        if (toStreamEnd ? frames == streamFrames : covered >= samples)
+        if (toStreamEnd ? frames == stream.countedFrames : covered >= samples)
             return true;
 
         if (position == file.size() || isTagAt (file, position))
-            return ! toStreamEnd || streamFrames < 0;
+            return ! toStreamEnd || stream.countedFrames < 0;
 
         FrameHeader h;
+        const auto bytes = walk.frameAt (position, h);
 
-        if (! readHeader (file, position, h) || ! h.sameStream (first))
+        if (bytes == 0 || position + bytes > file.size())
             return false;
 
-        if (h.bitrate == 0)
-            return true;
-
-        if (position + h.bytes > file.size())
-            return false;
-
-        position += h.bytes;
+        position += bytes;
         covered += h.samples;
     }
 }

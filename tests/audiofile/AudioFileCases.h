@@ -87,6 +87,54 @@ inline std::vector<size_t> mp3Frames (const Bytes& b)
     return frames;
 }
 
+// Sets the frame count of the encoder's information frame (Xing or Info) in an MP3 file's
+// first frame.
+inline void setInformationFrameCount (Bytes& b, std::uint32_t count)
+{
+    for (size_t i = 0; i + 12 <= b.size() && i < 64; ++i)
+        if (std::memcmp (&b[i], "Xing", 4) == 0 || std::memcmp (&b[i], "Info", 4) == 0)
+            for (int k = 0; k < 4; ++k)
+                b[i + 8 + size_t (k)] = static_cast<unsigned char> (count >> (8 * (3 - k)));
+}
+
+// Rewrites every frame header of a constant-bit-rate MP3 file to the free-format bit rate:
+// the frames keep their lengths, which is what free format is when the rate does not change.
+inline void toFreeFormat (Bytes& b)
+{
+    for (auto p : mp3Frames (b))
+        b[p + 2] &= 0x0f;
+}
+
+// An ID3v2.4 tag with a footer, holding a title.
+inline Bytes id3v24WithFooter()
+{
+    const auto header = [] (const char* magic) { return Writer().text (magic).le (4, 1).le (0, 1).le (0x10, 1).be (14, 4).data; };
+    return Writer().add (header ("ID3")).text ("TIT2").be (4, 4).be (0, 2).le (3, 1).text ("cab").add (header ("3DI"));
+}
+
+// Sets the input-rate field of an Opus file's identification header, on its first page.
+inline bool setOpusInputRate (Bytes& b, std::uint32_t rate)
+{
+    auto pages = oggPagesOf (b);
+
+    if (pages.empty() || pages[0].body.size() < 19)
+        return false;
+
+    for (int k = 0; k < 4; ++k)
+        pages[0].body[12 + size_t (k)] = static_cast<unsigned char> (rate >> (8 * k));
+
+    b = oggFileOf (pages);
+    return true;
+}
+
+// Removes the page of an Ogg file at the given share of its pages.
+inline void removeOggPage (Bytes& b, double share)
+{
+    auto pages = oggPagesOf (b);
+    pages.erase (pages.begin() + static_cast<std::ptrdiff_t> (static_cast<double> (pages.size()) * share));
+    b = oggFileOf (pages);
+}
+
 inline Bytes randomBytes (size_t n, unsigned seed)
 {
     std::mt19937 random (seed);
@@ -107,6 +155,18 @@ constexpr int flac16 = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 constexpr int vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr int opus = SF_FORMAT_OGG | SF_FORMAT_OPUS;
 constexpr int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+// Files made by a function of their path, as the benchmarks make them too.
+inline std::function<bool (const std::string&)> madeBy (std::function<bool (const std::string&, std::int64_t)> make, std::int64_t size)
+{
+    return [=] (const std::string& path) { return make (path, size); };
+}
+
+inline std::function<bool (const std::string&)> madeBy (std::function<bool (const std::string&, int, std::int64_t)> make, int format,
+                                                        std::int64_t size)
+{
+    return [=] (const std::string& path) { return make (path, format, size); };
+}
 
 // The cases: small files, quick to make.
 inline std::vector<FileCase> fileCases()
@@ -134,6 +194,36 @@ inline std::vector<FileCase> fileCases()
               for (size_t i = 2; i < 7 && i < frames.size(); ++i) { b[frames[i]] = 0x12; b[frames[i] + 1] = 0x34; } }), FileCase::damaged },
         { "cut.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
         { "junk after.mp3", encodedThen (mp3, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
+        { "page missing.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { removeOggPage (b, 0.5); }), FileCase::damaged },
+        { "free format, cut.mp3", [] (const std::string& path) {
+              if (! encode (path, mp3, 48000, 2, 72000, {}, SF_BITRATE_MODE_CONSTANT)) return false;
+              auto b = readBytes (path);
+              const auto frames = mp3Frames (b);
+              toFreeFormat (b);
+              b.resize (frames[frames.size() / 2] + 100);
+              return writeBytes (path, b); }, FileCase::damaged },
+
+        // Legal compressed files: encodings and extensions other tools write, tags and headers
+        // that only inform, pictures and other streams' pages before the audio.
+        { "a-law.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_ALAW, 8000, 1, 8000, leaveAsIs), FileCase::loads, 8000 },
+        { "mu-law.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 2, 8000, leaveAsIs), FileCase::loads, 8000 },
+        { "ima adpcm.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 8000, leaveAsIs), FileCase::loads },
+        { "ms adpcm.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 8000, 2, 8000, leaveAsIs), FileCase::loads },
+        { "gsm.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 8000, leaveAsIs), FileCase::loads },
+        { "mu-law.aifc", encodedThen (SF_FORMAT_AIFF | SF_FORMAT_ULAW, 8000, 1, 8000, leaveAsIs), FileCase::loads, 8000 },
+        { "vorbis.oga", encodedThen (vorbis, 48000, 1, 24000, leaveAsIs), FileCase::loads, 24000 },
+        { "input rate 0.opus", encodedThen (opus, 48000, 1, 24000, [] (Bytes& b) { setOpusInputRate (b, 0); }), FileCase::loads, 24000 },
+        { "input rate max.opus", encodedThen (opus, 48000, 1, 24000, [] (Bytes& b) { setOpusInputRate (b, 0xffffffff); }), FileCase::loads, 24000 },
+        { "picture.opus", madeBy (oggWithPicture, opus, 300000), FileCase::loads, 48000 },
+        { "other stream first.ogg", madeBy (oggAfterOtherStream, 300000), FileCase::loads, 48000 },
+        { "id3v2.4 footer.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { const auto tag = id3v24WithFooter(); b.insert (b.begin(), tag.begin(), tag.end()); }),
+          FileCase::loads, 72000 },
+        { "counts five frames.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { setInformationFrameCount (b, 5); }), FileCase::loads, 72000 },
+        { "free format.mp3", [] (const std::string& path) {
+              if (! encode (path, mp3, 48000, 2, 72000, {}, SF_BITRATE_MODE_CONSTANT)) return false;
+              auto b = readBytes (path);
+              toFreeFormat (b);
+              return writeBytes (path, b); }, FileCase::loads, 72000 },
 
         // Legal WAV and AIFF files: 64-bit floats, sizes left open by writers to pipes, large
         // metadata, empty chunks, 12-bit samples.
@@ -149,6 +239,9 @@ inline std::vector<FileCase> fileCases()
         { "broadcast extension.wav", bytesOf (wave (fmt16, pcm16, Writer().text ("bext").le (300000, 4).fill (300000, 0).data)), FileCase::loads, 480 },
         { "empty junk and pad.wav", bytesOf (wave (fmt16, pcm16, Writer().text ("JUNK").le (0, 4).text ("PAD ").le (0, 4).data)), FileCase::loads, 480 },
         { "twelve bits.aif", bytesOf (aiff (1, 12, samplesAs (16, false, true, 1, 480, 4), 480)), FileCase::loads, 480 },
+        { "zeros after.wav", madeBy (wavWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
+        { "zeros after.aif", madeBy (aiffWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
+        { "10000 empty chunks first.wav", madeBy (wavWithEmptyChunks, 10000), FileCase::loads, 4800 },
 
         // Files that are not of their extension's format, cut short, or too short.
         { "flac inside.wav", encodedThen (flac16, 48000, 1, 4800, leaveAsIs), FileCase::notItsFormat },
@@ -171,6 +264,19 @@ inline std::vector<FileCase> longFileCases()
 
     cases.push_back ({ "ten minutes, length unknown.flac", encodedThen (flac16, 8000, 1, 600 * 8000, clearFlacLength), FileCase::loads, 16000 });
     return cases;
+}
+
+// Files whose size is in what comes before or after the audio: each must be refused or loaded
+// at once, whatever that size. Big, or sparse on disk.
+inline std::vector<FileCase> bigFileCases()
+{
+    return {
+        { "1 GB of zeros after.wav", madeBy (wavWithZerosAfter, std::int64_t (1) << 30), FileCase::loads, 24000 },
+        { "million empty chunks first.wav", madeBy (wavWithEmptyChunks, 1 << 20), FileCase::damaged },
+        { "40 MB picture.ogg", madeBy (oggWithPicture, vorbis, 40 << 20), FileCase::damaged },
+        { "40 MB picture.opus", madeBy (oggWithPicture, opus, 40 << 20), FileCase::damaged },
+        { "200 MB of another stream first.ogg", madeBy (oggAfterOtherStream, 200 << 20), FileCase::damaged },
+    };
 }
 
 } // namespace kelm::madefiles

@@ -29,7 +29,7 @@ FileStart readWithin (const std::string& path, std::chrono::seconds limit = std:
     return start;
 }
 
-void expectOutcomes (const std::vector<FileCase>& cases)
+void expectOutcomes (const std::vector<FileCase>& cases, std::chrono::seconds limit = std::chrono::seconds (10))
 {
     TempDir tmp;
 
@@ -39,7 +39,7 @@ void expectOutcomes (const std::vector<FileCase>& cases)
         const auto path = tmp[c.name];
         ASSERT_TRUE (c.make (path));
 
-        const auto start = readWithin (path);
+        const auto start = readWithin (path, limit);
         EXPECT_EQ (start.outcome, outcomeOf (c.expect));
 
         if (c.expect == FileCase::loads)
@@ -52,6 +52,8 @@ void expectOutcomes (const std::vector<FileCase>& cases)
             for (float x : start.mono)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 2.0f);
         }
+
+        std::filesystem::remove (path);
     }
 }
 
@@ -62,6 +64,14 @@ void expectOutcomes (const std::vector<FileCase>& cases)
 TEST (AudioFileStart, FilesUsersMeetComeToWhatTheyShould)
 {
     expectOutcomes (fileCases());
+}
+
+// Gigabytes of zeros after the audio, a million chunks or tens of megabytes of pictures and other
+// streams' pages before it: each is loaded or refused within a time that only a stall exceeds
+// (their speed is the benchmarks' to measure).
+TEST (AudioFileStart, WhatSurroundsTheAudioCostsNoStall)
+{
+    expectOutcomes (bigFileCases(), std::chrono::seconds (3));
 }
 
 TEST (AudioFileStart, LongFilesLoadTheirFirstTwoSeconds)

@@ -4,6 +4,8 @@
 // takes, encoded with libsndfile, and byte-level changes that make them damaged, or legal in
 // ways that writers to pipes and other tools produce.
 
+#include "../../processor/audiofile/OggPages.h"
+
 #include <sndfile.h>
 
 #include <chrono>
@@ -72,9 +74,10 @@ inline float madeSample (int ch, std::int64_t i, int rate)
 }
 
 // Encodes frames of madeSample (or the given signal) with libsndfile in the given format, e.g.
-// SF_FORMAT_FLAC | SF_FORMAT_PCM_16 or SF_FORMAT_OGG | SF_FORMAT_VORBIS.
+// SF_FORMAT_FLAC | SF_FORMAT_PCM_16 or SF_FORMAT_OGG | SF_FORMAT_VORBIS; bitrateMode, when not
+// -1, is one of libsndfile's SF_BITRATE_MODE_* (MP3 is variable unless told otherwise).
 inline bool encode (const std::string& path, int format, int rate, int channels, std::int64_t frames,
-                    std::function<float (int, std::int64_t)> signal = {})
+                    std::function<float (int, std::int64_t)> signal = {}, int bitrateMode = -1)
 {
     SF_INFO info {};
     info.samplerate = rate;
@@ -84,6 +87,16 @@ inline bool encode (const std::string& path, int format, int rate, int channels,
 
     if (file == nullptr)
         return false;
+
+    // libsndfile's MP3 encoder answers 0 here on success; its error state tells.
+    if (bitrateMode >= 0)
+        sf_command (file, SFC_SET_BITRATE_MODE, &bitrateMode, sizeof (bitrateMode));
+
+    if (sf_error (file) != SF_ERR_NO_ERROR)
+    {
+        sf_close (file);
+        return false;
+    }
 
     constexpr std::int64_t block = 4096;
     std::vector<float> buffer (static_cast<size_t> (block * channels));
@@ -209,6 +222,290 @@ inline Bytes samplesAs (int bits, bool isFloat, bool bigEndian, int channels, in
         }
 
     return w.data;
+}
+
+// Makes the file `size` bytes long; bytes past its old end are a hole that reads as zeros and
+// takes no space on disk.
+inline bool extendWithZeros (const std::string& path, std::int64_t size)
+{
+    return ::truncate (path.c_str(), static_cast<off_t> (size)) == 0;
+}
+
+// Half a second of a 16-bit mono WAV, then `zeros` bytes of zeros (sparse on disk) that the
+// RIFF size takes in, as in a file whose writer reserved room it never used.
+inline bool wavWithZerosAfter (const std::string& path, std::int64_t zeros)
+{
+    auto bytes = wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 24000));
+    const auto total = static_cast<std::int64_t> (bytes.size()) + zeros;
+    const auto riff = static_cast<std::uint64_t> (std::min<std::int64_t> (total - 8, 0xffffffff));
+
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + static_cast<size_t> (i)] = static_cast<unsigned char> (riff >> (8 * i));
+
+    return writeBytes (path, bytes) && extendWithZeros (path, total);
+}
+
+// The same for an AIFF, whose FORM size takes in the zeros.
+inline bool aiffWithZerosAfter (const std::string& path, std::int64_t zeros)
+{
+    const auto sound = samplesAs (16, false, true, 1, 24000);
+    const auto length = aiff (1, 16, sound, 24000).size();
+    const auto total = static_cast<std::int64_t> (length) + zeros;
+    return writeBytes (path, aiff (1, 16, sound, 24000, nullptr, std::min<std::int64_t> (total - 8, 0xffffffff)))
+        && extendWithZeros (path, total);
+}
+
+// A 16-bit mono WAV with `count` empty JUNK chunks between its format and data chunks.
+inline bool wavWithEmptyChunks (const std::string& path, std::int64_t count)
+{
+    Writer junk;
+    for (std::int64_t i = 0; i < count; ++i)
+        junk.text ("JUNK").le (0, 4);
+
+    return writeBytes (path, wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 4800), junk.data));
+}
+
+// One Ogg page's fields and body; its lacing values are made from `packetEnds`.
+struct OggPageParts
+{
+    unsigned char flags = 0; // 1 continued packet, 2 first page of a stream, 4 last page
+    std::int64_t granule = 0;
+    std::uint32_t serial = 0;
+    std::uint32_t sequence = 0;
+    std::vector<unsigned char> lacing;
+    Bytes body;
+};
+
+// The pages of an Ogg file (all streams, in order), or none when a page is not whole.
+inline std::vector<OggPageParts> oggPagesOf (const Bytes& b)
+{
+    std::vector<OggPageParts> pages;
+
+    for (size_t p = 0; p + 27 <= b.size();)
+    {
+        const size_t segments = b[p + 26];
+
+        if (std::memcmp (&b[p], "OggS", 4) != 0 || p + 27 + segments > b.size())
+            return {};
+
+        OggPageParts page;
+        page.flags = b[p + 5];
+        page.granule = static_cast<std::int64_t> (kelm::audiofile::le64 (&b[p + 6]));
+        page.serial = kelm::audiofile::le32 (&b[p + 14]);
+        page.sequence = kelm::audiofile::le32 (&b[p + 18]);
+        page.lacing.assign (b.begin() + static_cast<std::ptrdiff_t> (p + 27), b.begin() + static_cast<std::ptrdiff_t> (p + 27 + segments));
+        size_t bodySize = 0;
+        for (auto l : page.lacing)
+            bodySize += l;
+
+        const auto body = p + 27 + segments;
+
+        if (body + bodySize > b.size())
+            return {};
+
+        page.body.assign (b.begin() + static_cast<std::ptrdiff_t> (body), b.begin() + static_cast<std::ptrdiff_t> (body + bodySize));
+        pages.push_back (std::move (page));
+        p = body + bodySize;
+    }
+
+    return pages;
+}
+
+// A page's bytes, with its checksum.
+inline Bytes oggPageBytes (const OggPageParts& page)
+{
+    Writer w;
+    w.text ("OggS").le (0, 1).le (page.flags, 1).le (static_cast<std::uint64_t> (page.granule), 8).le (page.serial, 4)
+     .le (page.sequence, 4).le (0, 4).le (page.lacing.size(), 1).add (page.lacing).add (page.body);
+    const auto crc = kelm::audiofile::oggCrc (w.data.data(), w.data.size());
+
+    for (int i = 0; i < 4; ++i)
+        w.data[22 + static_cast<size_t> (i)] = static_cast<unsigned char> (crc >> (8 * i));
+
+    return w.data;
+}
+
+inline Bytes oggFileOf (const std::vector<OggPageParts>& pages)
+{
+    Writer w;
+    for (const auto& page : pages)
+        w.add (oggPageBytes (page));
+    return w.data;
+}
+
+// Packets laid out in pages of one stream from sequence number `sequence` on, each page as
+// full as it may be; pages on which no packet ends have granule position -1.
+inline std::vector<OggPageParts> oggPagesFor (const std::vector<Bytes>& packets, std::uint32_t serial, std::uint32_t sequence,
+                                              std::int64_t granule)
+{
+    std::vector<unsigned char> lacing;
+    Bytes body;
+
+    for (const auto& packet : packets)
+    {
+        lacing.insert (lacing.end(), packet.size() / 255, 255);
+        lacing.push_back (static_cast<unsigned char> (packet.size() % 255));
+        body.insert (body.end(), packet.begin(), packet.end());
+    }
+
+    std::vector<OggPageParts> pages;
+    size_t taken = 0;
+    bool continued = false;
+
+    for (size_t at = 0; at < lacing.size(); at += 255)
+    {
+        OggPageParts page;
+        page.serial = serial;
+        page.sequence = sequence++;
+        page.flags = continued ? 1 : 0;
+        page.lacing.assign (lacing.begin() + static_cast<std::ptrdiff_t> (at),
+                            lacing.begin() + static_cast<std::ptrdiff_t> (std::min (at + 255, lacing.size())));
+        size_t bodySize = 0;
+        bool ends = false;
+        for (auto l : page.lacing)
+        {
+            bodySize += l;
+            ends = ends || l < 255;
+        }
+        continued = page.lacing.back() == 255;
+        page.granule = ends ? granule : -1;
+        page.body.assign (body.begin() + static_cast<std::ptrdiff_t> (taken), body.begin() + static_cast<std::ptrdiff_t> (taken + bodySize));
+        taken += bodySize;
+        pages.push_back (std::move (page));
+    }
+
+    return pages;
+}
+
+// The header packets of an encoded Ogg Vorbis or Opus stream (3 or 2), and the pages after them.
+inline bool oggHeaders (const std::vector<OggPageParts>& pages, size_t count, std::vector<Bytes>& packets, size_t& audioPage)
+{
+    Bytes packet;
+
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        size_t at = 0;
+
+        for (auto l : pages[i].lacing)
+        {
+            packet.insert (packet.end(), pages[i].body.begin() + static_cast<std::ptrdiff_t> (at),
+                           pages[i].body.begin() + static_cast<std::ptrdiff_t> (at + l));
+            at += l;
+
+            if (l < 255)
+                packets.push_back (std::move (packet)), packet.clear();
+        }
+
+        if (packets.size() == count)
+        {
+            audioPage = i + 1;
+            return packet.empty();
+        }
+    }
+
+    return false;
+}
+
+// A second of Ogg Vorbis or Opus (format as for encode) whose comment header carries a cover
+// picture of `bytes` bytes, as a METADATA_BLOCK_PICTURE comment in base64 (as tagging tools
+// write it).
+inline bool oggWithPicture (const std::string& path, int format, std::int64_t bytes)
+{
+    if (! encode (path, format, 48000, 1, 48000))
+        return false;
+
+    const bool opus = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+    auto pages = oggPagesOf (readBytes (path));
+    std::vector<Bytes> headers;
+    size_t audioPage = 0;
+
+    if (pages.empty() || ! oggHeaders (pages, opus ? 2 : 3, headers, audioPage))
+        return false;
+
+    // The picture block: type 3 (front cover), a MIME type, no description, no sizes, the data.
+    Writer block;
+    block.be (3, 4).be (10, 4).text ("image/jpeg").be (0, 4).be (0, 16).be (static_cast<std::uint64_t> (bytes), 4)
+         .fill (static_cast<size_t> (bytes), 0x5a);
+
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string comment = "METADATA_BLOCK_PICTURE=";
+    const auto& d = block.data;
+
+    for (size_t i = 0; i < d.size(); i += 3)
+    {
+        const std::uint32_t v = std::uint32_t (d[i]) << 16 | (i + 1 < d.size() ? std::uint32_t (d[i + 1]) << 8 : 0)
+                              | (i + 2 < d.size() ? d[i + 2] : 0);
+        comment += digits[(v >> 18) & 63];
+        comment += digits[(v >> 12) & 63];
+        comment += i + 1 < d.size() ? digits[(v >> 6) & 63] : '=';
+        comment += i + 2 < d.size() ? digits[v & 63] : '=';
+    }
+
+    // The comment header: its magic and vendor string as encoded, one comment, the framing bit.
+    const auto& old = headers[1];
+    const size_t magic = opus ? 8 : 7;
+    const size_t vendorEnd = magic + 4 + kelm::audiofile::le32 (old.data() + magic);
+    Writer tags;
+    tags.add (Bytes (old.begin(), old.begin() + static_cast<std::ptrdiff_t> (vendorEnd))).le (1, 4).le (comment.size(), 4).text (comment.c_str());
+
+    if (! opus)
+        tags.le (1, 1);
+
+    headers[1] = tags.data;
+
+    // The identification header keeps its page; the others are laid out anew, and the audio
+    // pages renumbered after them.
+    const auto serial = pages[0].serial;
+    std::vector<OggPageParts> out { pages[0] };
+    const auto rest = oggPagesFor ({ headers.begin() + 1, headers.end() }, serial, 1, 0);
+    out.insert (out.end(), rest.begin(), rest.end());
+    auto sequence = static_cast<std::uint32_t> (out.size());
+
+    for (size_t i = audioPage; i < pages.size(); ++i)
+    {
+        out.push_back (pages[i]);
+        out.back().sequence = sequence++;
+    }
+
+    return writeBytes (path, oggFileOf (out));
+}
+
+// A second of Ogg Vorbis multiplexed with another logical stream whose `bytes` bytes of pages
+// come after the Vorbis stream's first page and before the rest of it.
+inline bool oggAfterOtherStream (const std::string& path, std::int64_t bytes)
+{
+    if (! encode (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, 48000))
+        return false;
+
+    const auto pages = oggPagesOf (readBytes (path));
+
+    if (pages.empty())
+        return false;
+
+    std::vector<OggPageParts> out { pages[0] };
+    OggPageParts other;
+    other.serial = pages[0].serial + 1;
+    other.flags = 2;
+    other.lacing = { 16 };
+    other.body = Writer().text ("\x01").text ("not-audio-data!").data;
+    out.push_back (other);
+
+    // Full pages of one packet each, with its payload of that stream.
+    other.flags = 0;
+    other.lacing.assign (255, 255);
+    other.lacing.back() = 254;
+    other.body.assign (255 * 254 + 254, 0x33);
+    const auto pageBytes = static_cast<std::int64_t> (27 + 255 + other.body.size());
+
+    for (std::int64_t made = 0; made < bytes; made += pageBytes)
+    {
+        ++other.sequence;
+        ++other.granule;
+        out.push_back (other);
+    }
+
+    out.insert (out.end(), pages.begin() + 1, pages.end());
+    return writeBytes (path, oggFileOf (out));
 }
 
 // Runs the call on a thread of its own and waits up to a time that only a hang exceeds. A call
