@@ -1,0 +1,514 @@
+// Seeded documents written from XML's grammar, well-formed or with faults put in where they
+// can stand: each knows whether the reader must accept it and, if so, the tree it holds.
+
+#include "BoundedParse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kelm::statexml;
+using kelm::statexml::test::describe;
+using kelm::statexml::test::parseBounded;
+
+namespace
+{
+
+// Small limits, so that generated documents reach them.
+Limits generatorLimits()
+{
+    Limits limits;
+    limits.maxBytes = 1200;
+    limits.maxDepth = 5;
+    limits.maxElements = 30;
+    limits.maxAttributes = 12;
+    return limits;
+}
+
+// The private-use blocks the reader may move control references to, each reserved for 34 code
+// points from its start; a document naming a code point in all of them and a control reference
+// anywhere (comments and processing instructions too) is refused.
+constexpr std::uint32_t rewriteBlocks[] = { 0xf0000, 0xf4000, 0xf8000, 0xfc000, 0x100000, 0x104000, 0x108000, 0x10c000 };
+constexpr std::uint32_t rewriteRange = 34;
+
+bool isRewrittenControl (std::uint32_t c)
+{
+    return (c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff;
+}
+
+void appendUtf8 (std::string& out, std::uint32_t c)
+{
+    if (c < 0x80)
+    {
+        out += static_cast<char> (c);
+    }
+    else if (c < 0x800)
+    {
+        out += static_cast<char> (0xc0 | (c >> 6));
+        out += static_cast<char> (0x80 | (c & 0x3f));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char> (0xe0 | (c >> 12));
+        out += static_cast<char> (0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char> (0x80 | (c & 0x3f));
+    }
+    else
+    {
+        out += static_cast<char> (0xf0 | (c >> 18));
+        out += static_cast<char> (0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char> (0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char> (0x80 | (c & 0x3f));
+    }
+}
+
+struct Generated
+{
+    std::string text;
+    bool accept = false;
+    bool faulty = false; // holds a fault put in; otherwise refused only for a limit
+    Element tree;
+};
+
+class DocumentGenerator
+{
+public:
+    DocumentGenerator (std::uint32_t seed, const Limits& l) : rng (seed), limits (l) {}
+
+    Generated next()
+    {
+        out.clear();
+        faulty = chance (0.5);
+        faults = 0;
+        elements = attributes = deepest = 0;
+        controlReference = false;
+        std::fill (std::begin (blockUsed), std::end (blockUsed), false);
+
+        Generated g;
+        prolog();
+
+        // Now and then a comment naming every block the reader may move control references to.
+        if (chance (0.05))
+        {
+            out += "<!--";
+            for (const auto block : rewriteBlocks)
+                out += reference (block + static_cast<std::uint32_t> (pick (static_cast<int> (rewriteRange))));
+            out += "-->";
+        }
+
+        // Now and then a straight line of nested elements to the depth limit or one past it.
+        chainDepth = chance (0.1) ? limits.maxDepth + pick (2) : 0;
+        element (g.tree, 1);
+        const auto rootEnd = out.size();
+
+        for (int i = pick (3); i > 0; --i)
+            misc();
+
+        if (fault (0.08))
+        {
+            const char* const junk[] = { "<second/>", "<KelmMarquett/>", "x", "&amp;", "<![CDATA[ ]]>", "<!DOCTYPE r>", "</r>" };
+            out += junk[pick (7)];
+        }
+
+        if (fault (0.08))
+            out.resize (static_cast<std::size_t> (pick (static_cast<int> (rootEnd))));
+
+        const bool noBlockFree = std::all_of (std::begin (blockUsed), std::end (blockUsed), [] (bool b) { return b; });
+
+        g.text = out;
+        g.faulty = faults > 0;
+        g.accept = faults == 0 && elements <= limits.maxElements && attributes <= limits.maxAttributes
+                && deepest <= limits.maxDepth && out.size() <= limits.maxBytes && ! (controlReference && noBlockFree);
+        return g;
+    }
+
+private:
+    std::mt19937 rng;
+    Limits limits;
+    std::string out;
+    bool faulty = false;
+    int faults = 0;
+    int elements = 0, attributes = 0, deepest = 0, chainDepth = 0;
+    bool controlReference = false;
+    bool blockUsed[std::size (rewriteBlocks)] = {};
+
+    int pick (int n) { return n <= 0 ? 0 : static_cast<int> (rng() % static_cast<unsigned> (n)); }
+    bool chance (double p) { return std::uniform_real_distribution<double> (0.0, 1.0) (rng) < p; }
+
+    template <typename T, std::size_t n>
+    const T& oneOf (const T (&items)[n]) { return items[pick (static_cast<int> (n))]; }
+
+    // True, and the document marked as one to refuse, where a fault is to be put in.
+    bool fault (double p)
+    {
+        if (! faulty || ! chance (p))
+            return false;
+
+        ++faults;
+        return true;
+    }
+
+    void noteCodePoint (std::uint32_t c, bool asReference)
+    {
+        for (std::size_t b = 0; b < std::size (rewriteBlocks); ++b)
+            if (c - rewriteBlocks[b] < rewriteRange)
+                blockUsed[b] = true;
+
+        controlReference = controlReference || (asReference && isRewrittenControl (c));
+    }
+
+    // Private-use code points in and just past the reader's rewrite ranges.
+    std::uint32_t privateUse() { return oneOf (rewriteBlocks) + static_cast<std::uint32_t> (pick (40)); }
+
+    // A character for a reference: the rewritten controls, private-use ones, markup, whitespace
+    // and characters of every UTF-8 length.
+    std::uint32_t referencedCharacter()
+    {
+        static const std::uint32_t others[] = { 'A', ' ', '\t', '\n', '\r', '<', '&', '"', '\'', 0xe9, 0x4e2d, 0xfeff, 0xfffd, 0x1f600, 0x10fffd };
+
+        switch (pick (4))
+        {
+            case 0: return chance (0.8) ? static_cast<std::uint32_t> (1 + pick (31)) : 0xfffe + static_cast<std::uint32_t> (pick (2));
+            case 1: return privateUse();
+            default: return oneOf (others);
+        }
+    }
+
+    // A character that may stand raw in a value, comment or processing instruction.
+    std::uint32_t rawCharacter()
+    {
+        static const std::uint32_t others[] = { 0xe9, 0x4e2d, 0xfeff, 0xfffd, 0x1f600, 0x10fffd };
+        return chance (0.5) ? privateUse() : oneOf (others);
+    }
+
+    // A numeric reference to c in one of the forms XML allows: decimal or hexadecimal, leading
+    // zeros, hexadecimal digits in either case.
+    std::string reference (std::uint32_t c)
+    {
+        static const char lower[] = "0123456789abcdef", upper[] = "0123456789ABCDEF";
+        const bool hex = chance (0.5);
+        const char* digitSet = chance (0.5) ? lower : upper;
+        std::string digits;
+
+        for (auto v = c; v > 0 || digits.empty(); v /= hex ? 16 : 10)
+            digits.insert (digits.begin(), hex ? digitSet[v % 16] : static_cast<char> ('0' + v % 10));
+
+        digits.insert (0, static_cast<std::size_t> (pick (3)), '0');
+        noteCodePoint (c, true);
+        return (hex ? "&#x" : "&#") + digits + ";";
+    }
+
+    void raw (std::string& to, std::uint32_t c)
+    {
+        appendUtf8 (to, c);
+        noteCodePoint (c, false);
+    }
+
+    // Writes an attribute value's text (without its quotes), and what the reader must make of it
+    // to decoded.
+    void value (char quote, std::string& decoded)
+    {
+        for (int n = pick (6); n > 0; --n)
+        {
+            switch (pick (6))
+            {
+                case 0:
+                {
+                    static const std::string alphabet = "abcXYZ019 .,;:/-_()[]{}!?#%*+=~|>";
+                    for (int k = 1 + pick (6); k > 0; --k)
+                    {
+                        out += alphabet[static_cast<std::size_t> (pick (static_cast<int> (alphabet.size())))];
+                        decoded += out.back();
+                    }
+                    if (chance (0.3))
+                        decoded += (out += quote == '"' ? '\'' : '"').back();
+                    break;
+                }
+                case 1:
+                {
+                    static const std::pair<const char*, char> named[] = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' },
+                                                                          { "&quot;", '"' }, { "&apos;", '\'' } };
+                    const auto& [entity, c] = oneOf (named);
+                    out += entity;
+                    decoded += c;
+                    break;
+                }
+                case 2:
+                {
+                    const auto c = referencedCharacter();
+                    out += reference (c);
+                    appendUtf8 (decoded, c);
+                    break;
+                }
+                case 3:
+                {
+                    const auto c = rawCharacter();
+                    raw (out, c);
+                    appendUtf8 (decoded, c);
+                    break;
+                }
+                case 4:
+                {
+                    // Whitespace written as itself reads as a space.
+                    const char* const spaces[] = { " ", "\t", "\n", "\r\n" };
+                    out += oneOf (spaces);
+                    decoded += ' ';
+                    break;
+                }
+                default:
+                {
+                    if (! fault (0.1))
+                        break;
+
+                    const char* const bad[] = { "&#0;", "&#x0;", "&#xD800;", "&#xdfff;", "&#x110000;", "&#xFFFFFFFF;", "&#99999999999;",
+                                                "&#X41;", "&#;", "&#x;", "&e;", "&AMP;", "&#12a;", "& ", "<", "\xff", "\xc0\xbc",
+                                                "\xe0\x80\xbc", "\xed\xa0\x80", "\x80", "\xf4\x90\x80\x80", "\xef\xbf\xbf", "\x01" };
+                    out += chance (0.1) ? std::string (1, quote) : std::string (oneOf (bad));
+                    break;
+                }
+            }
+        }
+    }
+
+    void attributesOf (Element& e)
+    {
+        static const char* const names[] = { "id", "value", "program", "x", "y:z", "hdIrPath", "_a", "b.c-d", "\xc3\xa9" };
+        std::vector<const char*> unused (std::begin (names), std::end (names));
+        std::shuffle (unused.begin(), unused.end(), rng);
+
+        for (int i = 0, n = pick (5); i < n; ++i)
+        {
+            const char* const separators[] = { " ", "\n\t", "  " };
+            out += i > 0 && fault (0.02) ? "" : oneOf (separators);
+            out += unused[static_cast<std::size_t> (i)];
+
+            // A name without a value, last so that no later name runs on from it.
+            if (fault (0.02))
+                break;
+
+            const char* const equals[] = { "=", " = ", "\n=\t" };
+            out += oneOf (equals);
+
+            if (fault (0.02))
+            {
+                out += "1"; // unquoted
+                continue;
+            }
+
+            const char quote = chance (0.5) ? '"' : '\'';
+            std::string decoded;
+            out += quote;
+            value (quote, decoded);
+
+            // A value closed by the other quote runs on into markup, so it is the last one.
+            if (fault (0.02))
+            {
+                out += quote == '"' ? '\'' : '"';
+                break;
+            }
+
+            out += quote;
+            e.attributes.emplace_back (unused[static_cast<std::size_t> (i)], decoded);
+            ++attributes;
+        }
+
+        if (! e.attributes.empty() && fault (0.04))
+            out += " " + e.attributes[static_cast<std::size_t> (pick (static_cast<int> (e.attributes.size())))].first + "=\"1\"";
+    }
+
+    void element (Element& e, int depth)
+    {
+        static const char* const names[] = { "KelmMarquett", "PARAM", "a", "b-c", "d.e", "_f", "g:h", "\xc3\xa9l" };
+        ++elements;
+        deepest = std::max (deepest, depth);
+        e.name = oneOf (names);
+        out += "<" + e.name;
+        attributesOf (e);
+
+        const char* const spaces[] = { "", " ", "\n" };
+        out += oneOf (spaces);
+
+        if (depth >= chainDepth && chance (0.3))
+        {
+            out += "/>";
+            return;
+        }
+
+        out += ">";
+
+        for (int n = depth < chainDepth ? 1 : pick (5); n > 0; --n)
+        {
+            switch (depth < chainDepth ? 0 : pick (4))
+            {
+                case 0:
+                    if (depth <= limits.maxDepth)
+                        element (e.children.emplace_back(), depth + 1);
+                    break;
+                case 1: misc(); break;
+                case 2:
+                {
+                    // Whitespace, also as references, is no text.
+                    const char* const spacing[] = { " ", "\r\n", "&#32;", "&#9;", "&#10;", "&#13;" };
+                    out += oneOf (spacing);
+                    break;
+                }
+                default:
+                {
+                    const char* const text[] = { "x", "&amp;", "&#65;", "&#1;", "\xc2\xa0", "&#160;", "<![CDATA[x]]>",
+                                                 "<![CDATA[ ]]>", "<!DOCTYPE r>", "<?xml version=\"1.0\"?>", "\xef\xbb\xbf" };
+                    if (fault (0.15))
+                        out += oneOf (text);
+                    break;
+                }
+            }
+        }
+
+        std::string closeName = e.name;
+
+        if (fault (0.03))
+            while (closeName == e.name)
+                closeName = oneOf (names);
+
+        out += "</" + closeName + (chance (0.2) ? " >" : ">");
+    }
+
+    void prolog()
+    {
+        const bool bom = chance (0.2);
+
+        if (bom)
+            out += "\xef\xbb\xbf";
+
+        if (fault (0.03))
+            out += bom ? "\xef\xbb\xbf" : "\xff\xfe";
+
+        const bool declarationLate = fault (0.03);
+
+        if (declarationLate)
+            misc();
+
+        if (declarationLate || chance (0.5))
+        {
+            const char* const encodings[] = { "", " encoding=\"UTF-8\"", " encoding='utf-8'", " encoding=\"ISO-8859-1\"", " encoding=\"UTF-16\"" };
+            out += "<?xml version=\"1.0\"";
+            out += oneOf (encodings);
+            out += chance (0.3) ? " standalone=\"yes\"" : "";
+            out += chance (0.5) ? "?>" : " ?>";
+        }
+
+        for (int i = pick (3); i > 0; --i)
+            misc();
+
+        if (fault (0.04))
+        {
+            const char* const doctypes[] = { "<!DOCTYPE r>", "<!DOCTYPE r [<!ENTITY e \"x\">]>", "<!DOCTYPE r SYSTEM \"r.dtd\">",
+                                             "<!DOCTYPE r [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;\">]>" };
+            out += oneOf (doctypes);
+        }
+    }
+
+    // Whitespace, a comment or a processing instruction, as may stand outside tags.
+    void misc()
+    {
+        switch (pick (3))
+        {
+            case 0:
+            {
+                const char* const spaces[] = { " ", "\n", "\r\n", "\t", "  \n\t" };
+                out += oneOf (spaces);
+                break;
+            }
+            case 1: comment(); break;
+            default: processingInstruction(); break;
+        }
+    }
+
+    // A comment's or processing instruction's body: markup, references and characters that
+    // mean nothing there. Holds neither "--" nor "?>" and does not end in '-'.
+    std::string ignoredBody()
+    {
+        std::string body;
+
+        for (int n = pick (5); n > 0; --n)
+        {
+            switch (pick (6))
+            {
+                case 0: body += reference (referencedCharacter()); break;
+                case 1: raw (body, rawCharacter()); break;
+                case 2: body += "<a b=\"&#0;\">"; break;
+                case 3: body += "<!DOCTYPE x> ]]> & &#xD800;"; break;
+                case 4: body += "-x"; break;
+                default: body += " text "; break;
+            }
+        }
+
+        return body;
+    }
+
+    void comment()
+    {
+        out += "<!--" + ignoredBody();
+
+        if (fault (0.05))
+            out += chance (0.5) ? "a--b" : "-";
+
+        out += "-->";
+    }
+
+    void processingInstruction()
+    {
+        // (An XML declaration is a fault anywhere but at the start.)
+        const bool atStart = out.empty() || out == "\xef\xbb\xbf";
+
+        if (fault (0.04))
+        {
+            const char* const bad[] = { "<?XML x?>", "<?Xml?>", "<? x?>", "<?>", "<?xml version=\"1.0\"?>" };
+            out += bad[pick (atStart ? 4 : 5)];
+            return;
+        }
+
+        const char* const targets[] = { "p", "kelm", "x-y", "xml-stylesheet", "a.b" };
+        out += std::string ("<?") + oneOf (targets);
+
+        if (chance (0.6))
+            out += " " + ignoredBody();
+
+        out += "?>";
+    }
+};
+
+} // namespace
+
+// Every generated document, good or bad, within a time limit each: the reader refuses the bad
+// ones and returns exactly the expected tree for the good ones.
+TEST (StateXmlGenerated, ReaderAcceptsExactlyTheWellFormedDocumentsWithTheirTrees)
+{
+    const auto limits = generatorLimits();
+    DocumentGenerator generator (20240611u, limits);
+    int accepted = 0, faulty = 0, pastALimit = 0;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto g = generator.next();
+        SCOPED_TRACE ("document " + std::to_string (i) + ": " + testing::PrintToString (g.text));
+        const auto parsed = parseBounded (g.text, limits);
+        ASSERT_TRUE (parsed.has_value()) << "did not finish";
+        ASSERT_EQ (parsed->accepted, g.accept);
+
+        if (g.accept)
+            ASSERT_EQ (describe (parsed->root), describe (g.tree));
+
+        accepted += g.accept ? 1 : 0;
+        faulty += g.faulty ? 1 : 0;
+        pastALimit += ! g.accept && ! g.faulty ? 1 : 0;
+    }
+
+    // The run did exercise each side.
+    EXPECT_GT (accepted, 600);
+    EXPECT_GT (faulty, 600);
+    EXPECT_GT (pastALimit, 30);
+}
