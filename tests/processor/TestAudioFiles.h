@@ -202,8 +202,9 @@ inline FileCase chunkCase (const char* name, std::function<void (const juce::Fil
 }
 
 // WAV and AIFF files whose chunks declare sizes past the file's end, odd sizes and zero sizes,
-// or hold metadata that does not add up, and what loading each should do: those cut short are
-// damaged; intact ones load, whatever their metadata.
+// or hold metadata that does not add up, and what loading each should do: those cut short
+// before the end of their audio are damaged; those whose audio is whole load, whatever their
+// metadata, and whatever follows the audio (it is never read, so a cut there goes unseen).
 inline std::vector<FileCase> chunkCases()
 {
     const Chunk fmt { "fmt ", wavFormat (1, 48000, 16) };
@@ -243,15 +244,15 @@ inline std::vector<FileCase> chunkCases()
         flood.push_back ({ "bext", {} });
 
     return {
-        // Chunks that run past the end of the file, and intact files with metadata that does
-        // not add up.
-        chunkCase ("labels cut.wav", wav ({ { "LIST", labels, 1000 } }), FileCase::damaged),
+        // Chunks after the audio that run past the end of the file, and intact files with
+        // metadata that does not add up.
+        chunkCase ("labels cut.wav", wav ({ { "LIST", labels, 1000 } }), FileCase::loads),
         chunkCase ("label past its list.wav", wav ({ { "LIST", Writer().text ("adtl").add (label (100, "cab")) } }), FileCase::loads),
         chunkCase ("empty label.wav", wav ({ { "LIST", Writer().text ("adtl").text ("labl").le (0, 4) } }), FileCase::loads),
-        chunkCase ("info cut.wav", wav ({ { "LIST", info, 200 } }), FileCase::damaged),
-        chunkCase ("other list cut.wav", wav ({ { "LIST", Writer().text ("wavl"), 5000 } }), FileCase::damaged),
-        chunkCase ("cues cut.wav", wav ({ { "cue ", cues, 4000 } }), FileCase::damaged),
-        chunkCase ("loops cut.wav", wav ({ { "smpl", loops, 70000 } }), FileCase::damaged),
+        chunkCase ("info cut.wav", wav ({ { "LIST", info, 200 } }), FileCase::loads),
+        chunkCase ("other list cut.wav", wav ({ { "LIST", Writer().text ("wavl"), 5000 } }), FileCase::loads),
+        chunkCase ("cues cut.wav", wav ({ { "cue ", cues, 4000 } }), FileCase::loads),
+        chunkCase ("loops cut.wav", wav ({ { "smpl", loops, 70000 } }), FileCase::loads),
         chunkCase ("format cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { { "fmt ", fmt.bytes, 3000 }, data }); }, FileCase::damaged),
         chunkCase ("data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RIFF", "WAVE", { fmt, { "data", data.bytes, 96000 } }); }, FileCase::damaged),
         chunkCase ("rf64 data cut.wav", [=] (const juce::File& f) { writeChunks (f, "RF64", "WAVE", { { "ds64", ds64 }, fmt, { "data", data.bytes, 0xffffffff } }); }, FileCase::damaged),
@@ -276,10 +277,10 @@ inline std::vector<FileCase> chunkCases()
 
         chunkCase ("common cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { { "COMM", comm.bytes, 3000 }, ssnd }); }, FileCase::damaged),
         chunkCase ("sound cut.aif", [=] (const juce::File& f) { writeChunks (f, "FORM", "AIFF", { comm, { "SSND", ssnd.bytes, 96008 } }); }, FileCase::damaged),
-        chunkCase ("markers cut.aif", aiff ({ { "MARK", markers, 300 } }), FileCase::damaged),
+        chunkCase ("markers cut.aif", aiff ({ { "MARK", markers, 300 } }), FileCase::loads),
         chunkCase ("marker count.aif", aiff ({ { "MARK", Writer().be (65535, 2).be (1, 2).be (0, 4).fill (1, 2).text ("ab").fill (1, 0) } }), FileCase::loads),
         chunkCase ("comment count.aif", aiff ({ { "COMT", Writer().be (9, 2).add (madefiles::Bytes (comment.begin() + 2, comment.end())) } }), FileCase::loads),
-        chunkCase ("instrument cut.aif", aiff ({ { "INST", Writer().fill (20, 0), 400 } }), FileCase::damaged),
+        chunkCase ("instrument cut.aif", aiff ({ { "INST", Writer().fill (20, 0), 400 } }), FileCase::loads),
         chunkCase ("zero markers.aif", aiff ({ { "MARK", {} } }), FileCase::loads),
         chunkCase ("zero category.aif", aiff ({ { "cate", {} } }), FileCase::loads),
         chunkCase ("markers.aif", aiff ({ { "MARK", markers }, { "COMT", comment } }), FileCase::loads),
@@ -309,7 +310,7 @@ inline juce::String expectedWarning (const FileCase& c)
         case FileCase::notItsFormat:
         {
             const auto ext = juce::File (name).getFileExtension().toLowerCase();
-            const auto format = ext == ".mp3" ? "an MP3" : ext == ".flac" ? "a FLAC" : (ext == ".ogg" || ext == ".opus") ? "an Ogg"
+            const auto format = ext == ".mp3" ? "an MP3" : ext == ".flac" ? "a FLAC" : (ext == ".ogg" || ext == ".oga" || ext == ".opus") ? "an Ogg"
                               : ext.startsWith (".aif") ? "an AIFF" : "a WAV";
             return "Couldn't read " + name + " (it is not " + format + " file).";
         }
