@@ -20,7 +20,7 @@ struct ImpulseResponse
 // Limits on what a file's header may claim before anything is allocated for it.
 inline constexpr audiofile::Limits impulseLimits {};
 
-// Reads an impulse-response file: WAV, AIFF, FLAC, Ogg Vorbis or Opus, or MP3, chosen by its
+// Reads an impulse-response file: WAV, AIFF, FLAC, Ogg (Vorbis, Opus or FLAC) or MP3, chosen by its
 // extension (see audiofile::readFileStart, which checks the file and reads it within the
 // limits above). A response that the convolution would trim or normalise to silence, or to
 // infinity or NaN, is refused. On failure returns false, sets error to a message naming the

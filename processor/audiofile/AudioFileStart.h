@@ -52,15 +52,22 @@ struct FileStart
 };
 
 // Reads at most limits.maxSeconds from the start of an audio file and averages its channels:
-// WAV (.wav, .bwf: RIFF, RF64, 8 to 32-bit integer and 32 or 64-bit float samples), AIFF (.aif,
-// .aiff, AIFC included), FLAC (.flac), Ogg Vorbis and Opus (.ogg, .opus) and MP3 (.mp3). The
-// extension picks the format; the file must be of it. Only a regular file is opened. Integer
-// samples become floats in -1..+1 (a full-scale negative sample is exactly -1).
+// WAV (.wav, .bwf: RIFF, RF64; 8 to 32-bit integer, 32 or 64-bit float, A-law, mu-law, IMA and
+// MS ADPCM and GSM 6.10 samples), AIFF (.aif, .aiff, .aifc: AIFC included), FLAC (.flac), Ogg
+// Vorbis, Opus and FLAC (.ogg, .oga, .opus) and MP3 (.mp3). The extension picks the format; the
+// file must be of it. Only a regular file is opened. Integer samples become floats in -1..+1
+// (a full-scale negative sample is exactly -1). Opus decodes at 48 kHz whatever its header's
+// informational input rate says.
 //
-// Whatever the bytes, the read ends within a time set by the part of the file that is used,
-// not by what follows it, and touches no memory beyond its own. A file that is cut short
-// within the part used, whose container or frames fail their checks, or whose decoder reports
-// an error, is `damaged`; what follows the part used is not read.
+// Whatever the bytes, the read ends within a time set by the part of the file that is used and
+// the budgets in `limits` for what comes before it, not by what follows it, and touches no
+// memory beyond its own. The decoder is shown only what was checked: a WAV or AIFF file's
+// header, format and data chunks; an MP3 stream from its first frame. Refused as `damaged`: a
+// file cut short within the part used; a chunk before the audio that claims more than the file
+// holds; an Ogg page that fails its checksum or is missing (sequence numbers that skip); an MP3
+// frame that is not where the one before it ends; more chunks or Ogg bytes before the audio
+// than the budgets allow; any error the decoder reports on a read. Not read, so not checked:
+// whatever follows the audio, and an MP3's ID3v2 tags.
 FileStart readFileStart (const std::string& path, const Limits& limits);
 
 } // namespace kelm::audiofile

@@ -424,7 +424,7 @@ inline bool oggWithPicture (const std::string& path, int format, std::int64_t by
 
     // The picture block: type 3 (front cover), a MIME type, no description, no sizes, the data.
     Writer block;
-    block.be (3, 4).be (10, 4).text ("image/jpeg").be (0, 4).be (0, 16).be (static_cast<std::uint64_t> (bytes), 4)
+    block.be (3, 4).be (10, 4).text ("image/jpeg").be (0, 4).fill (16, 0).be (static_cast<std::uint64_t> (bytes), 4)
          .fill (static_cast<size_t> (bytes), 0x5a);
 
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
