@@ -1,6 +1,7 @@
 // Restoring a saved state through the processor: a real one, one swollen with attributes on
 // its root element, which the reader refuses instead of parsing, and ones that name impulse
-// responses with junk behind their audio or without their length in their header.
+// responses with junk or a gigabyte of zeros behind their audio, a large picture before it, or
+// without their length in their header.
 
 #include "PluginProcessor.h"
 #include "AudioFileCases.h"
@@ -50,43 +51,57 @@ BENCHMARK (BM_RestoreState)->Arg (0)->Arg (200000)->Unit (benchmark::kMicrosecon
 namespace
 {
 
-// A response file made once per run: `junkMegabytes` of random bytes behind 1.5 s of stereo Ogg
-// Vorbis, or (with junkMegabytes < 0) a 20-minute mono FLAC whose header leaves its length open.
-std::string responseFile (int junkMegabytes)
+using namespace kelm::madefiles;
+
+// Stereo Ogg Vorbis of 1.5 s with megabytes of random junk behind it.
+std::function<bool (const std::string&)> vorbisWithJunk (int megabytes)
 {
-    static kelm::madefiles::TempDir dir;
-    using namespace kelm::madefiles;
-    const auto path = dir[junkMegabytes < 0 ? "twenty minutes.flac" : "junk " + std::to_string (junkMegabytes) + ".ogg"];
-
-    if (! std::filesystem::exists (path))
-    {
-        if (junkMegabytes < 0)
-            encodedThen (flac16, 48000, 1, 20 * 60 * 48000, clearFlacLength) (path);
-        else
-            encodedThen (vorbis, 48000, 2, 72000, [junkMegabytes] (Bytes& b) {
-                const auto junk = randomBytes (size_t (junkMegabytes) << 20, 11);
-                b.insert (b.end(), junk.begin(), junk.end()); }) (path);
-    }
-
-    return path;
+    return encodedThen (vorbis, 48000, 2, 72000, [megabytes] (Bytes& b) {
+        const auto junk = randomBytes (size_t (megabytes) << 20, 11);
+        b.insert (b.end(), junk.begin(), junk.end()); });
 }
 
-void BM_RestoreStateWithResponse (benchmark::State& state)
+// Restores a state that names a response file, made once per run under the given name; `loads`
+// says whether the reader takes the file or refuses it (as damaged or beyond its budgets).
+void BM_RestoreStateWithResponse (benchmark::State& state, const char* fileName, std::function<bool (const std::string&)> make,
+                                  bool loads)
 {
+    static TempDir dir;
+    const auto path = dir[fileName];
+
+    if (! std::filesystem::exists (path) && ! make (path))
+    {
+        state.SkipWithError ("the response file could not be made");
+        return;
+    }
+
     KelmMarquettProcessor proc;
     kelm::StateProperties properties;
-    properties.irPath[0] = responseFile (static_cast<int> (state.range (0)));
+    properties.irPath[0] = path;
     juce::MemoryBlock blob;
     kelm::writeStateBlob (proc.apvts.copyState(), properties, blob);
 
     for (auto _ : state)
         proc.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
-    if (! proc.irLoaded[0].load())
-        state.SkipWithError ("the response did not load");
+    if (proc.irLoaded[0].load() != loads)
+        state.SkipWithError (loads ? "the response did not load" : "the response loaded");
+    else if (! loads)
+        state.SetLabel ("refused");
 }
 
 } // namespace
 
-// Argument: megabytes of junk behind an Ogg Vorbis response; -1 a 20-minute FLAC of open length.
-BENCHMARK (BM_RestoreStateWithResponse)->Arg (0)->Arg (40)->Arg (200)->Arg (-1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_junk_0MB, "junk 0.ogg", vorbisWithJunk (0), true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_junk_40MB, "junk 40.ogg", vorbisWithJunk (40), true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_junk_200MB, "junk 200.ogg", vorbisWithJunk (200), true)->Unit (benchmark::kMillisecond);
+// A 20-minute mono FLAC whose header leaves its length open.
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, flac_20min_open_length, "twenty minutes.flac",
+                   encodedThen (flac16, 48000, 1, 20 * 60 * 48000, clearFlacLength), true)->Unit (benchmark::kMillisecond);
+// Half a second of WAV, then 1 GB of zeros (a sparse file) that its RIFF size takes in.
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, wav_1GB_zeros_after, "zeros after.wav",
+                   [] (const std::string& path) { return wavWithZerosAfter (path, std::int64_t (1) << 30); }, true)->Unit (benchmark::kMillisecond);
+// A second of Ogg Vorbis with a 40 MB cover picture in its comment header, beyond the reader's
+// budget for what comes before the audio: refused.
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_40MB_picture, "picture.ogg",
+                   [] (const std::string& path) { return oggWithPicture (path, vorbis, std::int64_t (40) << 20); }, false)->Unit (benchmark::kMillisecond);
