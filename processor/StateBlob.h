@@ -33,17 +33,20 @@ namespace stateIds
 // endian, the one-line XML text and a zero byte.
 void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest);
 
-// Parses a blob; a UTF-8 byte-order mark before the XML is skipped. Returns an invalid tree
-// when the blob is too short, lacks the magic, has a non-positive length, is not strict UTF-8
-// (overlong forms, surrogates, code points past U+10FFFF, stray or missing continuation bytes),
-// holds a document type declaration or a CDATA section outside comments, has markup the XML
-// parser could read differently from the checks made before it (a start tag other than a name
-// and name="value" attributes, a reference other than the named entities and numeric
-// character references), is far larger than any saved state (in bytes, elements or
-// attributes) or nested deeper, ends before its elements, comments or tags are complete,
-// closes an element it never opened, does not parse, or has a root tag other than stateType
-// (letter case aside). The returned tree always has exactly the type stateType, so a tag
-// matched without regard to case never reaches later saves.
+// Reads a blob whole or not at all. Returns an invalid tree when the blob is too short, lacks
+// the magic or has a non-positive length, or when its text (up to the stored length, the blob's
+// end or the first zero byte) is not one well-formed XML document that expat reads as UTF-8:
+// malformed markup or UTF-8 (overlong forms, surrogates), references to anything that is not an
+// XML character (U+0000, surrogates, past U+10FFFF), undeclared entities, duplicated
+// attributes, a second root or anything else after the root, an unclosed element. Also refused
+// are a document type declaration, text or CDATA in an element, a text far larger than any
+// saved state or with far more elements or attributes, nesting deeper than 32 levels, and a root
+// tag other than stateType (letter case aside). A byte-order mark, an XML declaration, comments
+// and processing instructions are read past. References to C0 controls and to U+FFFE/U+FFFF,
+// which JUCE's writer writes for strings holding them, read back as those characters. The tree
+// holds the root's attributes as string properties in document order and its elements as
+// children, as juce::ValueTree::fromXml makes them, and always has exactly the type stateType,
+// so a tag matched without regard to case never reaches later saves.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
 
 // Reads the properties of a restored tree, with defaults for missing ones: program clamped to

@@ -280,14 +280,16 @@ TEST (SavedState, AbsurdStatesAreRefusedQuickly)
     }
 }
 
-// States that took the parser past the stack, or past the element and attribute limits,
-// through markup the screen did not see: refused at once, changing nothing.
+// States that took earlier readers past the stack, past their element and attribute limits,
+// into an endless loop or to a wrong reading: refused at once, changing nothing.
 TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
 {
     SavedProject project;
     const auto before = save (project.proc);
 
     auto cases = kelm::test::stackBreakingStateTexts();
+    for (const auto& misread : kelm::test::misreadStateTexts())
+        cases.push_back (misread);
     const std::string lt = "\xc0\xbc", quote = "\xc0\xa2";
     std::string elements = "<KelmMarquett>", attributes = "<KelmMarquett";
     for (int i = 0; i < 40000; ++i)
@@ -304,6 +306,59 @@ TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
         restore (project.proc, kelm::test::blobAroundText (text));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
         EXPECT_EQ (save (project.proc), before);
+    }
+}
+
+// Every state the plug-in writes reads back the same: each program, random values, and response
+// paths holding any character a Linux path can (markup, quotes, whitespace, every C0 control,
+// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters, including those the
+// reader rewrites to). Restores keep an absolute path whose file does not exist.
+TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
+{
+    std::string controls;
+    for (char c = 1; c < 32; ++c)
+        controls += c;
+
+    const std::string paths[] = {
+        "/no such folder/cab & <amp> \"quoted\" 'single'.wav",
+        "/no such folder/\ttab\nnewline\rreturn" + controls + "\x7f.wav",
+        "/no such folder/\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\xef\xbb\xbf\xef\xbf\xbe\xef\xbf\xbf\xf4\x8f\xbf\xbf.wav",
+        "/no such folder/\xf3\xb0\x80\x80\xf3\xb0\x80\x81\x01\xf3\xb4\x80\xa1\xf4\x8c\x80\x80\x1f.wav",
+        "/" + std::string (2000, '&') + controls,
+    };
+
+    std::mt19937 rng (5);
+    KelmMarquettProcessor proc;
+
+    for (int round = 0; round < 2 * proc.getNumPrograms(); ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        proc.setCurrentProgram (round % proc.getNumPrograms());
+
+        // The first pass keeps each program's own values, the second sets random ones.
+        if (round >= proc.getNumPrograms())
+            for (auto* p : proc.getParameters())
+                p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+
+        const auto& hd = paths[static_cast<size_t> (round) % std::size (paths)];
+        const auto& mt = paths[static_cast<size_t> (round + 1) % std::size (paths)];
+        kelm::StateProperties properties;
+        properties.program = proc.getCurrentProgram();
+        properties.irPath[0] = juce::String::fromUTF8 (hd.data(), (int) hd.size());
+        properties.irPath[1] = juce::String::fromUTF8 (mt.data(), (int) mt.size());
+        juce::MemoryBlock withPaths;
+        kelm::writeStateBlob (proc.apvts.state, properties, withPaths);
+        restore (proc, withPaths);
+        ASSERT_EQ (proc.getIrPath (0).toStdString(), hd);
+        ASSERT_EQ (proc.getIrPath (1).toStdString(), mt);
+
+        const auto saved = save (proc);
+        KelmMarquettProcessor fresh;
+        restore (fresh, saved);
+        EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
+        EXPECT_EQ (fresh.getIrPath (0).toStdString(), hd);
+        EXPECT_EQ (fresh.getIrPath (1).toStdString(), mt);
+        EXPECT_EQ (save (fresh), saved);
     }
 }
 

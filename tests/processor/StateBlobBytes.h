@@ -50,4 +50,21 @@ inline std::vector<std::pair<const char*, std::string>> stackBreakingStateTexts(
     return { entity, overlongNest, quotedNest };
 }
 
+// State texts that earlier readers took or never returned from: a processing instruction
+// followed by text (JUCE's parser loops on it without end; 44 bytes as a blob), references to
+// code points that are no characters (taken as bytes that are not UTF-8), an empty root before
+// a full one (taken as a state without parameters) and a duplicated attribute (taken with its
+// last value).
+inline std::vector<std::pair<const char*, std::string>> misreadStateTexts()
+{
+    return {
+        { "processing instruction then text", "<KelmMarquett><?p?>x</KelmMarquett>" },
+        { "reference to a surrogate", "<KelmMarquett hdIrPath=\"/a&#xD800;\"/>" },
+        { "reference past U+10FFFF", "<KelmMarquett hdIrPath=\"/a&#x110000;\"/>" },
+        { "reference to 0xFFFFFFFF", "<KelmMarquett hdIrPath=\"/a&#xFFFFFFFF;\"/>" },
+        { "empty root before a full one", "<KelmMarquett/><KelmMarquett program=\"1\"><PARAM id=\"hdDrive\" value=\"1\"/></KelmMarquett>" },
+        { "duplicated attribute", "<KelmMarquett program=\"1\" program=\"2\"/>" },
+    };
+}
+
 } // namespace kelm::test

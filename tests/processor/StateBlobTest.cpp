@@ -1,5 +1,6 @@
 #include "StateBlob.h"
 #include "StateBlobBytes.h"
+#include "../statexml/BoundedParse.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +134,9 @@ TEST (StateBlob, RefusesMalformedBlobs)
     EXPECT_FALSE (readStateBlob (nullptr, 100, stateType).isValid());
 }
 
-// The parser decodes overlong forms, so any of them would show it a character the screen did
-// not see; surrogates, code points past U+10FFFF and broken sequences are refused alike.
+// Only strict UTF-8 is read: an overlong form of a markup character, wherever it stands, is
+// refused and never read as the character; surrogates, code points past U+10FFFF, U+FFFE and
+// U+FFFF, and broken sequences are refused alike.
 TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
 {
     // Holds every character the screen looks at; each case replaces the first one of them.
@@ -166,6 +168,8 @@ TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
         "\xf0\x8f\xbf\xbf",     // U+FFFF in four bytes
         "\xed\xa0\x80",         // U+D800
         "\xed\xbf\xbf",         // U+DFFF
+        "\xef\xbf\xbe",         // U+FFFE, no XML character
+        "\xef\xbf\xbf",         // U+FFFF
         "\xf4\x90\x80\x80",     // U+110000
         "\xf5\x80\x80\x80",
         "\xf8\x88\x80\x80\x80", // a five-byte form
@@ -184,7 +188,7 @@ TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
             << juce::String::toHexString (bytes, (int) std::strlen (bytes));
 
     // The limits of each sequence length are accepted and read as written.
-    for (const char* bytes : { "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+    for (const char* bytes : { "\xc2\x80", "\xdf\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbd",
                                "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf" })
     {
         const auto tree = read (blobFromBytes (std::string ("<KelmMarquett a=\"") + bytes + "\"/>"));
@@ -193,8 +197,8 @@ TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
     }
 }
 
-// Comments, processing instructions and a byte-order mark are read past as the parser reads
-// past them: what they hold does not count, and a comment naming a DOCTYPE keeps the state.
+// Comments, processing instructions and a byte-order mark are read past: what they hold does
+// not count, and a comment naming a DOCTYPE keeps the state.
 TEST (StateBlob, AcceptsCommentsByteOrderMarkAndWhatASaveWrites)
 {
     const std::string param = "<PARAM id=\"hdDrive\" value=\"4\"/>";
@@ -205,9 +209,9 @@ TEST (StateBlob, AcceptsCommentsByteOrderMarkAndWhatASaveWrites)
         { "tags and CDATA in a comment", "<KelmMarquett program=\"1\"><!-- <![CDATA[ <PARAM id=\"gate\" value=\"1\"> ]]> -->"
                                              + param + "<!----></KelmMarquett><!-- after -->" },
         { "DOCTYPE in a processing instruction", "<?x <!DOCTYPE x> <PARAM> ?><KelmMarquett program=\"1\">" + param + "</KelmMarquett>" },
-        { "references", "<KelmMarquett program=\"1\" a=\"&amp;&lt;&gt;&quot;&apos;&AMP;&#233;&#x1F600;&#X1f600;\">&lt;&#10;"
+        { "references", "<KelmMarquett program=\"1\" a=\"&amp;&lt;&gt;&quot;&apos;&#233;&#x1F600;&#x1f600;&#1;\">&#10;"
                             + param + "</KelmMarquett>" },
-        { "spacing and single quotes", "<KelmMarquett\tprogram = '1'\r\n a=\"'\"b='\"'\n>" + param + " text > \" '\n</KelmMarquett >" },
+        { "spacing and single quotes", "<KelmMarquett\tprogram = '1'\r\n a=\"'\" b='\"'\n>" + param + " \n</KelmMarquett >" },
     };
 
     for (const auto& [name, text] : cases)
@@ -237,9 +241,8 @@ TEST (StateBlob, AcceptsCommentsByteOrderMarkAndWhatASaveWrites)
     }
 }
 
-// Markup the parser could read otherwise than the screen, or that no save writes, is refused:
-// otherwise tags could hide from the depth and count limits in the screen's view.
-TEST (StateBlob, RefusesMarkupTheParserCouldReadDifferently)
+// Markup that is not well-formed XML, or that no save writes (a DTD, CDATA, text), is refused.
+TEST (StateBlob, RefusesMalformedMarkupAndWhatNoSaveWrites)
 {
     const std::pair<const char*, std::string> cases[] = {
         { "DOCTYPE", "<!DOCTYPE KelmMarquett><KelmMarquett program=\"1\"/>" },
@@ -259,6 +262,11 @@ TEST (StateBlob, RefusesMarkupTheParserCouldReadDifferently)
         { "comment inside a tag", "<KelmMarquett <!-- c --> program=\"1\"/>" },
         { "name in other characters", "<KelmMarquett\xc3\xa9 program=\"1\"/>" },
         { "unknown entity", "<KelmMarquett a=\"&e;\"/>" },
+        { "named entity in other case", "<KelmMarquett a=\"&AMP;\"/>" },
+        { "reference with an upper-case X", "<KelmMarquett a=\"&#X1f600;\"/>" },
+        { "text", "<KelmMarquett program=\"1\">text</KelmMarquett>" },
+        { "text as a reference", "<KelmMarquett program=\"1\">&lt;</KelmMarquett>" },
+        { "attributes without space between", "<KelmMarquett a=\"1\"b=\"2\"/>" },
         { "reference running past the quote", "<KelmMarquett a=\"&x\" b=\"y;\"/>" },
         { "reference hiding a comment", "<KelmMarquett>&<!--;<a>--></KelmMarquett>" },
         { "bare ampersand", "<KelmMarquett>a & b</KelmMarquett>" },
@@ -273,6 +281,63 @@ TEST (StateBlob, RefusesMarkupTheParserCouldReadDifferently)
 
     for (const auto& [name, text] : cases)
         EXPECT_FALSE (read (blobFromBytes (text)).isValid()) << name;
+}
+
+// States that earlier readers took, wrongly or never returning from: each call refuses them
+// promptly.
+TEST (StateBlob, RefusesWhatEarlierReadersTookOrHungOn)
+{
+    for (const auto& [name, text] : kelm::test::misreadStateTexts())
+    {
+        SCOPED_TRACE (name);
+        const auto valid = kelm::statexml::test::runBounded ([blob = blobFromBytes (text)] { return read (blob).isValid(); });
+        ASSERT_TRUE (valid.has_value()) << "did not return";
+        EXPECT_FALSE (*valid);
+    }
+}
+
+// The tree holds what juce::ValueTree::fromXml makes of the same text: every attribute as a
+// string property, in document order, and the elements as children.
+TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
+{
+    StateProperties p;
+    p.program = 2;
+    p.irPath[0] = juce::String::fromUTF8 ("/a \"b\" & <c>\t\x01\xc3\xa9\xf0\x9f\x98\x80");
+    juce::MemoryBlock blob;
+    writeStateBlob (paramState ({ { "hdDrive", 4.5 }, { "gate", -60.0 } }), p, blob);
+
+    const auto* text = static_cast<const char*> (blob.getData()) + 8;
+    const std::pair<const char*, std::string> cases[] = {
+        { "a save", std::string (text, blob.getSize() - 9) },
+        { "nested elements, names with punctuation",
+          "<KelmMarquett z=\"1\" a=\"2\" x:y=\"3\"><PARAM id=\"x\"><i j=\"k\"><l/></i></PARAM><e.f-g_h i=\"\"/></KelmMarquett>" },
+    };
+
+    // Names, values and their order, and whether each value is a string, through the tree.
+    const std::function<juce::String (const juce::ValueTree&)> describe = [&describe] (const juce::ValueTree& t) {
+        juce::String s = "<" + t.getType().toString();
+        for (int i = 0; i < t.getNumProperties(); ++i)
+        {
+            const auto name = t.getPropertyName (i);
+            s << " " << name.toString() << "=" << (t.getProperty (name).isString() ? "'" : "?") << t.getProperty (name).toString();
+        }
+        s << ">";
+        for (const auto& child : t)
+            s << describe (child);
+        return s + "</>";
+    };
+
+    for (const auto& [name, xml] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto tree = read (blobFromBytes (xml));
+        ASSERT_TRUE (tree.isValid());
+        const auto xmlElement = juce::parseXML (juce::String::fromUTF8 (xml.data(), (int) xml.size()));
+        ASSERT_NE (xmlElement, nullptr);
+        const auto expected = juce::ValueTree::fromXml (*xmlElement);
+
+        EXPECT_EQ (describe (tree), describe (expected));
+    }
 }
 
 TEST (StateBlob, RootTagMatchesWithoutCaseButKeepsTheStateType)

@@ -17,17 +17,12 @@ struct Parsed
     Element root;
 };
 
-// Parses on a thread of its own and waits at most `limit`: a parse that hangs fails the test
-// that asked (nullopt) instead of freezing the run. The thread owns its copy of the text.
-inline std::optional<Parsed> parseBounded (std::string text, const Limits& limits = {},
-                                           std::chrono::seconds limit = std::chrono::seconds (10))
+// Runs fn on a thread of its own and waits at most `limit` for its result: a call that hangs
+// fails the test that asked (nullopt) instead of freezing the run. fn must own what it reads.
+template <typename Function>
+auto runBounded (Function fn, std::chrono::seconds limit = std::chrono::seconds (10)) -> std::optional<decltype (fn())>
 {
-    std::packaged_task<Parsed()> task ([text = std::move (text), limits] {
-        Parsed parsed;
-        parsed.accepted = parseDocument (text.data(), text.size(), parsed.root, limits);
-        return parsed;
-    });
-
+    std::packaged_task<decltype (fn())()> task (std::move (fn));
     auto result = task.get_future();
     std::thread (std::move (task)).detach();
 
@@ -35,6 +30,16 @@ inline std::optional<Parsed> parseBounded (std::string text, const Limits& limit
         return std::nullopt;
 
     return result.get();
+}
+
+// Parses a copy of the text within runBounded's time limit.
+inline std::optional<Parsed> parseBounded (std::string text, const Limits& limits = {})
+{
+    return runBounded ([text = std::move (text), limits] {
+        Parsed parsed;
+        parsed.accepted = parseDocument (text.data(), text.size(), parsed.root, limits);
+        return parsed;
+    });
 }
 
 // A tree as one line with every byte outside printable ASCII escaped, for comparing trees and
