@@ -6,6 +6,7 @@
 #include "MpegFrames.h"
 #include "OggPages.h"
 #include "ReadPlan.h"
+#include "VorbisHeaders.h"
 
 #include <sndfile.h>
 
@@ -81,7 +82,7 @@ bool startsAsFamily (const FileBytes& file, Family family)
     return false;
 }
 
-// What the decoder reported must be the family's container with an encoding read here.
+// What libsndfile reported must be the family's container (FLAC goes to libFLAC instead).
 bool decodedAsFamily (int format, Family family)
 {
     const int major = format & SF_FORMAT_TYPEMASK;
@@ -90,10 +91,9 @@ bool decodedAsFamily (int format, Family family)
     {
         case Family::wave: return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
         case Family::aiff: return major == SF_FORMAT_AIFF;
-        case Family::flac: return major == SF_FORMAT_FLAC;
         case Family::ogg:  return major == SF_FORMAT_OGG;
         case Family::mpeg: return major == SF_FORMAT_MPEG;
-        case Family::none: break;
+        case Family::flac: case Family::none: break;
     }
 
     return false;
@@ -199,13 +199,14 @@ Outcome outcomeOfOpenError (int error)
     }
 }
 
-// FLAC inside Ogg: libFLAC decodes it; the pages used are checked as for the other codecs.
-FileStart decodeOggFlac (const FileBytes& file, const Limits& limits, FileStart result)
+// FLAC, native or inside Ogg: libFLAC decodes it. The Ogg pages used are checked as for the
+// other codecs.
+FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, FileStart result)
 {
-    auto flac = decodeFlacStart (file, true, limits);
+    auto flac = decodeFlacStart (file, inOgg, limits);
     flac.formatName = result.formatName;
 
-    if (flac.outcome != Outcome::read)
+    if (flac.outcome != Outcome::read || ! inOgg)
         return flac;
 
     const auto got = static_cast<std::int64_t> (flac.mono.size());
@@ -227,6 +228,9 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     if (! startsAsFamily (file, family))
         return fail (Outcome::notItsFormat);
 
+    if (family == Family::flac)
+        return decodeFlac (file, false, limits, std::move (result));
+
     FileView view (file);
     MpegStream mpeg;
 
@@ -246,7 +250,10 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
             return fail (Outcome::damaged);
 
         if (startsWith (first, "\x7f" "FLAC", 5))
-            return decodeOggFlac (file, limits, std::move (result));
+            return decodeFlac (file, true, limits, std::move (result));
+
+        if (startsWith (first, "\x01" "vorbis", 7) && ! vorbisHeadersDecode (file, limits.maxOggBytesBeforeAudio))
+            return fail (Outcome::damaged);
 
         if (startsWith (first, "OpusHead", 8))
             viewOpusAt48k (first, view);
