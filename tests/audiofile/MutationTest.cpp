@@ -1,11 +1,14 @@
 // Seeded mutants of small files of every format read: bytes changed, runs inserted and cut,
-// header fields set to extreme values, files cut short. Each read must end promptly without a
-// crash or a sanitizer report, and come to one of the outcomes. The sanitizer build runs this
-// in full; KELM_MUTANTS_PER_SEED sets how many mutants each seed file gets (for runs under
-// valgrind, which also sees uninitialised reads inside the decoding libraries).
+// header fields set to extreme values, files cut short; and mutants of the Ogg and FLAC files
+// whose page and frame checksums are made right again after the change, so that the damage gets
+// past the checksum checks into the decoders. Each read must end promptly without a crash or a
+// sanitizer report, and come to one of the outcomes. The sanitizer build runs this in full;
+// KELM_MUTANTS_PER_SEED sets how many mutants each seed file gets (for runs under valgrind,
+// which also sees uninitialised reads inside the decoding libraries).
 
 #include "AudioFileCases.h"
 #include "AudioFileStart.h"
+#include "OggPages.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +55,7 @@ std::vector<Seed> seeds()
         { "pcm24.aif", bytesOf (aiff (2, 24, samplesAs (24, false, true, 2, 300), 300, nullptr, -1, -1, -1,
                                       Writer().text ("MARK").be (10, 4).be (1, 2).be (1, 2).be (0, 4).be (1, 1).text ("a").data)) },
         { "fl32.aif", bytesOf (aiff (1, 32, samplesAs (32, true, true, 1, 300), 300, "fl32")) },
-        { "flac16.flac", encoded (flac16, 48000, 2, 3000) },
+        { "flac16.flac", encoded (flac16, 48000, 2, 10000) }, // three frames
         { "vorbis.ogg", encoded (vorbis, 48000, 2, 6000) },
         { "opus.opus", encoded (opus, 48000, 1, 6000) },
         { "layer3.mp3", encoded (mp3, 48000, 2, 6000) },
@@ -109,6 +112,197 @@ void mutate (Bytes& b, std::mt19937& random)
     }
 }
 
+// A span of bytes covered by one checksum: an Ogg page or a FLAC frame.
+struct Span
+{
+    size_t start, end;
+};
+
+// The Ogg pages from the start of the bytes, as their headers give their lengths, up to the
+// first that is not whole.
+std::vector<Span> oggPages (const Bytes& b)
+{
+    std::vector<Span> pages;
+
+    for (size_t p = 0; p + 27 <= b.size() && std::memcmp (&b[p], "OggS", 4) == 0;)
+    {
+        size_t end = p + 27 + b[p + 26];
+
+        for (size_t i = 0; i < b[p + 26] && p + 27 + i < b.size(); ++i)
+            end += b[p + 27 + i];
+
+        if (end > b.size())
+            break;
+
+        pages.push_back ({ p, end });
+        p = end;
+    }
+
+    return pages;
+}
+
+// Gives every whole Ogg page its checksum again, over the page with its checksum field zeroed.
+void resealOggPages (Bytes& b)
+{
+    for (const auto page : oggPages (b))
+    {
+        std::fill (&b[page.start + 22], &b[page.start + 26], 0);
+        const auto crc = kelm::audiofile::oggCrc (&b[page.start], page.end - page.start);
+
+        for (size_t i = 0; i < 4; ++i)
+            b[page.start + 22 + i] = static_cast<unsigned char> (crc >> (8 * i));
+    }
+}
+
+// The checksums of FLAC frames, both MSB-first from zero: CRC-8 (polynomial 0x07) of the
+// header, CRC-16 (polynomial 0x8005) of the whole frame.
+unsigned flacCrc (const unsigned char* p, size_t n, int bits, unsigned polynomial, unsigned crc = 0)
+{
+    const unsigned top = 1u << (bits - 1), mask = (top << 1) - 1;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc ^= unsigned (p[i]) << (bits - 8);
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+    }
+
+    return crc;
+}
+
+bool isFlacSync (const Bytes& b, size_t p)
+{
+    return p + 2 <= b.size() && b[p] == 0xff && (b[p + 1] & 0xfe) == 0xf8;
+}
+
+// The frames of a FLAC file that is not damaged: each runs from a sync code to the next one (or
+// the end of the file) at which the running CRC-16 matches the two bytes before it.
+std::vector<Span> flacFrames (const Bytes& b)
+{
+    std::vector<Span> frames;
+
+    for (size_t p = firstFlacFrame (b); isFlacSync (b, p) && p + 8 <= b.size();)
+    {
+        unsigned crc = flacCrc (&b[p], 5, 16, 0x8005);
+        size_t end = 0;
+
+        for (size_t q = p + 8; q <= b.size() && end == 0; ++q)
+        {
+            crc = flacCrc (&b[q - 3], 1, 16, 0x8005, crc); // now over [p, q - 2)
+
+            if ((q == b.size() || isFlacSync (b, q)) && crc == (unsigned (b[q - 2]) << 8 | b[q - 1]))
+                end = q;
+        }
+
+        if (end == 0)
+            break;
+
+        frames.push_back ({ p, end });
+        p = end;
+    }
+
+    return frames;
+}
+
+// The length of a FLAC frame header up to its CRC-8 byte, as its own fields give it.
+size_t flacHeaderLength (const Bytes& b, size_t p)
+{
+    size_t n = 4;
+    const unsigned lead = b[p + 4];
+    n += lead < 0x80 ? 1 : lead >= 0xfe ? 7 : size_t (__builtin_clz (~lead << 24));
+
+    const unsigned blockCode = b[p + 2] >> 4, rateCode = b[p + 2] & 15;
+    n += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+    n += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+    return n;
+}
+
+// Gives a FLAC frame its CRC-8 (where its header, as changed, now ends) and CRC-16 again.
+void resealFlacFrame (Bytes& b, Span frame)
+{
+    const auto header = flacHeaderLength (b, frame.start);
+
+    if (frame.start + header + 3 <= frame.end)
+        b[frame.start + header] = static_cast<unsigned char> (flacCrc (&b[frame.start], header, 8, 0x07));
+
+    const auto crc = flacCrc (&b[frame.start], frame.end - frame.start - 2, 16, 0x8005);
+    b[frame.end - 2] = static_cast<unsigned char> (crc >> 8);
+    b[frame.end - 1] = static_cast<unsigned char> (crc);
+}
+
+// A change within one span that leaves its length as it is: random bytes, flipped bits, or a
+// four-byte field set to an extreme value.
+void mutateWithin (Bytes& b, Span span, std::mt19937& random)
+{
+    const auto pick = [&] { return span.start + size_t (random() % (span.end - span.start)); };
+
+    switch (random() % 3)
+    {
+        case 0:
+            for (int i = 0, n = 1 + int (random() % 8); i < n; ++i)
+                b[pick()] = static_cast<unsigned char> (random());
+            break;
+
+        case 1:
+            for (int i = 0, n = 1 + int (random() % 4); i < n; ++i)
+                b[pick()] ^= static_cast<unsigned char> (1u << (random() % 8));
+            break;
+
+        default:
+        {
+            static const std::uint32_t values[] = { 0, 1, 0xff, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff };
+            const auto value = values[random() % std::size (values)];
+            const auto at = pick();
+
+            for (size_t i = 0; i < 4 && at + i < span.end; ++i)
+                b[at + i] = static_cast<unsigned char> (value >> (8 * i));
+            break;
+        }
+    }
+}
+
+// Reads `count` mutants of a seed, each made by `next`, and checks what every read must hold.
+// Returns how many came to each outcome.
+std::map<Outcome, int> readMutants (const std::string& path, int count, const std::function<Bytes()>& next)
+{
+    std::map<Outcome, int> outcomes;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! writeBytes (path, next()))
+        {
+            ADD_FAILURE() << "cannot write " << path;
+            break;
+        }
+
+        FileStart start;
+        if (! returnsWithin (std::chrono::seconds (10), [&start, &path] { start = readFileStart (path, Limits {}); }))
+        {
+            ADD_FAILURE() << "mutant " << i << " hangs";
+            break;
+        }
+
+        if (start.outcome == Outcome::read)
+        {
+            EXPECT_GE (start.mono.size(), size_t (Limits {}.minFrames));
+            EXPECT_LE (static_cast<double> (start.mono.size()), start.sampleRate * Limits {}.maxSeconds);
+        }
+
+        ++outcomes[start.outcome];
+    }
+
+    return outcomes;
+}
+
+void printOutcomes (const std::string& name, const std::map<Outcome, int>& outcomes)
+{
+    std::string summary;
+    for (const auto& [outcome, n] : outcomes)
+        summary += " " + std::to_string (static_cast<int> (outcome)) + ":" + std::to_string (n);
+    std::printf ("%s: outcomes%s\n", name.c_str(), summary.c_str());
+}
+
 } // namespace
 
 TEST (AudioFileMutation, MutantsOfEveryFormatReadPromptlyAndSafely)
@@ -125,34 +319,69 @@ TEST (AudioFileMutation, MutantsOfEveryFormatReadPromptlyAndSafely)
         const auto bytes = readBytes (original);
         ASSERT_EQ (readFileStart (original, Limits {}).outcome, Outcome::read);
 
-        std::map<Outcome, int> outcomes;
-        const auto path = tmp["mutant-" + seed.name];
-
-        for (int i = 0; i < count; ++i)
-        {
+        const auto outcomes = readMutants (tmp["mutant-" + seed.name], count, [&] {
             auto mutant = bytes;
 
             for (int n = 1 + int (random() % 3); n > 0; --n)
                 mutate (mutant, random);
 
-            ASSERT_TRUE (writeBytes (path, mutant));
-            FileStart start;
-            ASSERT_TRUE (returnsWithin (std::chrono::seconds (10), [&start, &path] { start = readFileStart (path, Limits {}); }))
-                << "mutant " << i << " hangs";
-
-            if (start.outcome == Outcome::read)
-            {
-                EXPECT_GE (start.mono.size(), size_t (Limits {}.minFrames));
-                EXPECT_LE (static_cast<double> (start.mono.size()), start.sampleRate * Limits {}.maxSeconds);
-            }
-
-            ++outcomes[start.outcome];
-        }
+            return mutant;
+        });
 
         // Most mutants of a compressed file are refused; some of the uncompressed ones still read.
-        std::string summary;
-        for (const auto& [outcome, n] : outcomes)
-            summary += " " + std::to_string (static_cast<int> (outcome)) + ":" + std::to_string (n);
-        std::printf ("%s: outcomes%s\n", seed.name.c_str(), summary.c_str());
+        printOutcomes (seed.name, outcomes);
+    }
+}
+
+TEST (AudioFileMutation, MutantsWithTheirChecksumsMadeRightReachTheDecoders)
+{
+    TempDir tmp;
+    std::mt19937 random (20261218);
+    const int count = mutantsPerSeed();
+
+    for (const auto& seed : seeds())
+    {
+        const bool flac = seed.name.find (".flac") != std::string::npos;
+        if (! flac && seed.name.find (".ogg") == std::string::npos && seed.name.find (".opus") == std::string::npos)
+            continue;
+
+        SCOPED_TRACE (seed.name);
+        const auto original = tmp["seed-" + seed.name];
+        ASSERT_TRUE (seed.make (original));
+        const auto bytes = readBytes (original);
+        const auto spans = flac ? flacFrames (bytes) : oggPages (bytes);
+        ASSERT_GE (spans.size(), 3u);
+        EXPECT_EQ (spans.back().end, bytes.size()) << "the pages or frames found do not cover the file";
+
+        // Sealing the unchanged file keeps every byte: the checksums are computed as the
+        // reader's checks compute them.
+        auto resealed = bytes;
+        if (flac)
+            for (const auto frame : spans)
+                resealFlacFrame (resealed, frame);
+        else
+            resealOggPages (resealed);
+        ASSERT_TRUE (resealed == bytes);
+
+        const auto outcomes = readMutants (tmp["mutant-" + seed.name], count, [&] {
+            auto mutant = bytes;
+            const auto span = spans[random() % spans.size()];
+
+            mutateWithin (mutant, span, random);
+
+            if (flac)
+                resealFlacFrame (mutant, span);
+            else
+                resealOggPages (mutant);
+
+            return mutant;
+        });
+
+        printOutcomes (seed.name + ", checksums made right", outcomes);
+
+        // Changed audio that passes the checks decodes: of a hundred mutants some still read,
+        // where with their checksums left wrong all but a few would be refused.
+        if (count >= 100)
+            EXPECT_GT (outcomes.count (Outcome::read) != 0 ? outcomes.at (Outcome::read) : 0, 0);
     }
 }
