@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 namespace kelm::statexml
@@ -43,7 +44,7 @@ struct Reference
     std::uint32_t value = 0;
 };
 
-bool readReference (const std::string& text, std::size_t at, Reference& ref)
+bool readReference (std::string_view text, std::size_t at, Reference& ref)
 {
     const auto n = text.size();
 
@@ -89,7 +90,7 @@ bool readReference (const std::string& text, std::size_t at, Reference& ref)
 // reference can only start with "&#", and where such a token is no reference (in a comment or
 // processing instruction) it means nothing either way. Returns false when every candidate base
 // is in use. base is 0 when there was nothing to rewrite.
-bool rewriteMappedReferences (const std::string& text, std::string& out, std::uint32_t& base)
+bool rewriteMappedReferences (std::string_view text, std::string& out, std::uint32_t& base)
 {
     bool inUse[numCandidates] = {};
     bool anyMapped = false;
@@ -312,14 +313,14 @@ bool parseDocument (const char* text, std::size_t length, Element& root, const L
     if (text == nullptr || length == 0 || length > limits.maxBytes || limits.maxDepth < 1)
         return false;
 
-    const std::string original (text, length);
+    const std::string_view original (text, length);
     std::string rewritten;
     std::uint32_t base = 0;
 
     if (! rewriteMappedReferences (original, rewritten, base))
         return false;
 
-    const auto& document = base != 0 ? rewritten : original;
+    const auto document = base != 0 ? std::string_view (rewritten) : original;
 
     if (document.size() > static_cast<std::size_t> (INT_MAX))
         return false;

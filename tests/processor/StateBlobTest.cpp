@@ -139,7 +139,7 @@ TEST (StateBlob, RefusesMalformedBlobs)
 // U+FFFF, and broken sequences are refused alike.
 TEST (StateBlob, RefusesTextThatIsNotStrictUtf8)
 {
-    // Holds every character the screen looks at; each case replaces the first one of them.
+    // Holds every markup character; each case replaces the first one of them by an overlong form.
     const std::string base = "<?xml version=\"1.0\"?><!-- DOCTYPE --><KelmMarquett program=\"1\" a='x;&amp;'/>";
     ASSERT_TRUE (read (blobFromBytes (base)).isValid());
 
