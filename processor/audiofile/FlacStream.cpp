@@ -1,5 +1,7 @@
 #include "FlacStream.h"
 
+#include "FileView.h"
+#include "Id3Tags.h"
 #include "ReadPlan.h"
 
 #include <FLAC/export.h>
@@ -17,10 +19,9 @@ namespace kelm::audiofile
 namespace
 {
 
-// Real files carry a handful of metadata blocks and at most a tag or two in front; these
-// budgets are far above that and keep a file of empty blocks from costing more than a moment.
+// Real files carry a handful of metadata blocks; this budget is far above that and keeps a file
+// of empty blocks from costing more than a moment.
 constexpr int maxMetadataBlocks = 10000;
-constexpr int maxId3Tags = 16;
 
 constexpr std::int64_t streamInfoSize = 34;
 constexpr std::int64_t viewHeadSize = 4 + 4 + streamInfoSize; // "fLaC", block header, STREAMINFO
@@ -43,26 +44,11 @@ struct NativeLayout
 
 NativeLayout locateNative (const FileBytes& file)
 {
-    std::int64_t p = 0;
-    unsigned char h[10] = {};
+    auto p = skipId3v2Tags (file);
+    unsigned char magic[4];
 
-    // ID3v2 tags: "ID3", version, flags, a syncsafe size of what follows the 10-byte header,
-    // and a 10-byte footer when flag 0x10 is set.
-    for (int tags = 0;; ++tags)
-    {
-        if (! file.readAt (p, h, 4))
-            return { Outcome::notItsFormat };
-
-        if (std::memcmp (h, "fLaC", 4) == 0)
-            break;
-
-        if (tags == maxId3Tags || std::memcmp (h, "ID3", 3) != 0 || ! file.readAt (p, h, 10)
-            || ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0)
-            return { Outcome::notItsFormat };
-
-        const auto size = std::int64_t (h[6]) << 21 | std::int64_t (h[7]) << 14 | std::int64_t (h[8]) << 7 | std::int64_t (h[9]);
-        p += 10 + size + ((h[5] & 0x10) != 0 ? 10 : 0);
-    }
+    if (p < 0 || ! file.readAt (p, magic, sizeof (magic)) || std::memcmp (magic, "fLaC", 4) != 0)
+        return { Outcome::notItsFormat };
 
     p += 4;
     NativeLayout layout;
@@ -102,12 +88,10 @@ NativeLayout locateNative (const FileBytes& file)
 // What the decoder reads and what it has decoded so far.
 struct Decoding
 {
-    // The bytes the decoder sees: `head` (empty for Ogg) and then the file from `bodyAt`.
-    const FileBytes* file = nullptr;
-    unsigned char head[viewHeadSize] = {};
-    std::int64_t headSize = 0;
-    std::int64_t bodyAt = 0;
-    std::int64_t length = 0;
+    explicit Decoding (const FileBytes& file) : view (file) {}
+
+    // The bytes the decoder sees, and where it reads next.
+    FileView view;
     std::int64_t position = 0;
 
     bool failed = false; // an error reported, a frame out of sequence or unlike STREAMINFO
@@ -136,7 +120,9 @@ struct Decoding
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
 
-        if (d.position >= d.length)
+        const auto length = d.view.size();
+
+        if (d.position >= length)
         {
             *bytes = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
@@ -144,32 +130,18 @@ struct Decoding
 
         const auto n = static_cast<std::size_t> (std::min<std::int64_t> ({ static_cast<std::int64_t> (*bytes),
                                                                            static_cast<std::int64_t> (maxReadBytes),
-                                                                           d.length - d.position }));
-        std::size_t done = 0;
+                                                                           length - d.position }));
 
-        if (d.position < d.headSize)
+        // A file that reads shorter than its size has changed or failed underneath.
+        if (d.view.readSome (d.position, buffer, n) != n)
         {
-            done = std::min (n, static_cast<std::size_t> (d.headSize - d.position));
-            std::memcpy (buffer, d.head + d.position, done);
+            d.failed = true;
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
 
-        if (done < n)
-        {
-            const auto want = n - done;
-
-            // A file that reads shorter than its size has changed or failed underneath.
-            if (d.file->readSome (d.bodyAt + d.position + static_cast<std::int64_t> (done) - d.headSize, buffer + done, want) != want)
-            {
-                d.failed = true;
-                *bytes = 0;
-                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-            }
-
-            done = n;
-        }
-
-        d.position += static_cast<std::int64_t> (done);
-        *bytes = done;
+        d.position += static_cast<std::int64_t> (n);
+        *bytes = n;
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
 
@@ -181,14 +153,14 @@ struct Decoding
 
     static FLAC__StreamDecoderLengthStatus size (const FLAC__StreamDecoder*, FLAC__uint64* length, void* user)
     {
-        *length = static_cast<FLAC__uint64> (of (user).length);
+        *length = static_cast<FLAC__uint64> (of (user).view.size());
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
 
     static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* user)
     {
         const auto& d = of (user);
-        return d.position >= d.length;
+        return d.position >= d.view.size();
     }
 
     static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* user)
@@ -276,8 +248,7 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
 
     // Declared before the decoder, which calls into it until it is deleted.
-    Decoding d;
-    d.file = &file;
+    Decoding d (file);
 
     if (inOgg)
     {
@@ -293,7 +264,7 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
         if (! oggStartsAsFlac (file))
             return fail (Outcome::notItsFormat);
 
-        d.length = file.size();
+        d.view.addRest (0);
     }
     else
     {
@@ -303,17 +274,14 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
             return fail (layout.outcome);
 
         // The decoder sees "fLaC", STREAMINFO marked as the last block, then the frames.
-        std::memcpy (d.head, "fLaC", 4);
-        d.head[4] = 0x80;
-        d.head[5] = d.head[6] = 0;
-        d.head[7] = static_cast<unsigned char> (streamInfoSize);
+        std::vector<unsigned char> head { 'f', 'L', 'a', 'C', 0x80, 0, 0, static_cast<unsigned char> (streamInfoSize) };
+        head.resize (viewHeadSize);
 
-        if (! file.readAt (layout.streamInfoAt, d.head + 8, streamInfoSize))
+        if (! file.readAt (layout.streamInfoAt, head.data() + 8, streamInfoSize))
             return fail (Outcome::damaged);
 
-        d.headSize = viewHeadSize;
-        d.bodyAt = layout.framesAt;
-        d.length = viewHeadSize + file.size() - layout.framesAt;
+        d.view.addBytes (std::move (head));
+        d.view.addRest (layout.framesAt);
     }
 
     std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder (FLAC__stream_decoder_new());
@@ -371,7 +339,7 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
         }
         else if (FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_END_OF_STREAM)
         {
-            if (! inOgg && framesEnd != static_cast<FLAC__uint64> (d.length))
+            if (! inOgg && framesEnd != static_cast<FLAC__uint64> (d.view.size()))
                 return fail (Outcome::damaged);
 
             break;

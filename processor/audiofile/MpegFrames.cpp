@@ -1,5 +1,7 @@
 #include "MpegFrames.h"
 
+#include "Id3Tags.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -85,22 +87,6 @@ bool isTagAt (const FileBytes& file, std::int64_t position)
     return (n >= 3 && std::memcmp (p, "TAG", 3) == 0) || (n == 8 && std::memcmp (p, "APETAGEX", 8) == 0);
 }
 
-// The position behind the ID3v2 tags at the start of the file.
-std::int64_t skipId3v2 (const FileBytes& file)
-{
-    std::int64_t position = 0;
-    unsigned char p[10];
-
-    while (file.readAt (position, p, sizeof (p)) && std::memcmp (p, "ID3", 3) == 0)
-    {
-        const std::int64_t size = std::int64_t (p[6] & 0x7f) << 21 | std::int64_t (p[7] & 0x7f) << 14
-                                | std::int64_t (p[8] & 0x7f) << 7 | std::int64_t (p[9] & 0x7f);
-        position += 10 + size + ((p[5] & 0x10) != 0 ? 10 : 0);
-    }
-
-    return position;
-}
-
 // Frames of one stream, one after another.
 struct FrameWalk
 {
@@ -178,8 +164,12 @@ std::int64_t informationCountAt (const FileBytes& file, std::int64_t position, c
 MpegStream findMpegStream (const FileBytes& file, double seconds)
 {
     constexpr std::int64_t searchBytes = 64 * 1024;
-    const auto start = skipId3v2 (file);
+    const auto start = skipId3v2Tags (file);
     MpegStream stream;
+
+    if (start < 0)
+        return stream;
+
     FrameHeader first;
     std::vector<unsigned char> window (static_cast<std::size_t> (searchBytes) + 3);
     const auto windowBytes = static_cast<std::int64_t> (file.readSome (start, window.data(), window.size()));

@@ -24,8 +24,9 @@ struct MpegStream
     std::int64_t freeFormatBytes = 0;
 };
 
-// Finds the first frame, behind any ID3v2 tags (a footer included) and up to 64 KiB of other
-// bytes: a valid header whose successor, if the file goes on, is one too. Frames of the
+// Finds the first frame, behind any ID3v2 tags (a footer included; none found when the tags are
+// refused, see skipId3v2Tags) and up to 64 KiB of other bytes: a valid header whose successor,
+// if the file goes on, is one too. Frames of the
 // free-format bit rate are as long as the distance between the first two headers (less the
 // first's padding slot) plus each one's padding slot. An information frame that counts fewer
 // frames than `seconds` of the stream take is trusted only when the stream holds no more frames

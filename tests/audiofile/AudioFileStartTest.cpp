@@ -162,3 +162,55 @@ TEST (AudioFileStart, OnlyRegularFilesOfKnownExtensions)
     ASSERT_TRUE (writeBytes (tmp["CAB.WAV"], wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 480))));
     EXPECT_EQ (readWithin (tmp["CAB.WAV"]).outcome, Outcome::read);
 }
+
+// ID3v2 tags in front of FLAC and MP3 are walked alike: a few, footers included, are passed
+// over; a tag whose size is not syncsafe or a run of more than sixteen makes the file refused.
+TEST (AudioFileStart, Id3v2TagsInFrontOfFlacAndMp3)
+{
+    TempDir tmp;
+    const auto tags = [] (int count, bool lastNotSyncsafe) {
+        Bytes all;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto tag = id3v24WithFooter();
+            all.insert (all.end(), tag.begin(), tag.end());
+        }
+
+        if (lastNotSyncsafe)
+            all[all.size() - id3v24WithFooter().size() + 9] |= 0x80; // the size's last byte
+
+        return all;
+    };
+
+    struct Case { const char* name; Bytes front; bool loads; };
+    const Case cases[] = {
+        { "one tag", tags (1, false), true },
+        { "sixteen tags", tags (16, false), true },
+        { "seventeen tags", tags (17, false), false },
+        { "size not syncsafe", tags (2, true), false },
+    };
+
+    for (const auto& [extension, format] : { std::pair { ".flac", flac16 }, { ".mp3", mp3 } })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + extension);
+            const auto path = tmp[std::string (c.name) + extension];
+            ASSERT_TRUE (encode (path, format, 48000, 1, 24000));
+            auto bytes = readBytes (path);
+            bytes.insert (bytes.begin(), c.front.begin(), c.front.end());
+            ASSERT_TRUE (writeBytes (path, bytes));
+
+            const auto start = readWithin (path);
+
+            if (c.loads)
+            {
+                EXPECT_EQ (start.outcome, Outcome::read);
+                EXPECT_EQ (start.mono.size(), 24000u);
+            }
+            else
+            {
+                EXPECT_NE (start.outcome, Outcome::read);
+            }
+        }
+}
