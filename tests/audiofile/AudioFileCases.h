@@ -38,20 +38,6 @@ inline std::function<bool (const std::string&)> bytesOf (Bytes bytes)
     return [bytes = std::move (bytes)] (const std::string& path) { return writeBytes (path, bytes); };
 }
 
-// The position of a FLAC file's first audio frame, behind "fLaC" and the metadata blocks.
-inline size_t firstFlacFrame (const Bytes& b)
-{
-    size_t p = 4;
-
-    for (bool last = false; ! last && p + 4 <= b.size();)
-    {
-        last = (b[p] & 0x80) != 0;
-        p += 4 + (size_t (b[p + 1]) << 16 | size_t (b[p + 2]) << 8 | b[p + 3]);
-    }
-
-    return p;
-}
-
 // Clears the total sample count in a FLAC file's STREAMINFO (36 bits from byte 21 of the file):
 // a length left open, as the format allows.
 inline void clearFlacLength (Bytes& b)
@@ -105,13 +91,6 @@ inline void toFreeFormat (Bytes& b)
         b[p + 2] &= 0x0f;
 }
 
-// An ID3v2.4 tag with a footer, holding a title.
-inline Bytes id3v24WithFooter()
-{
-    const auto header = [] (const char* magic) { return Writer().text (magic).le (4, 1).le (0, 1).le (0x10, 1).be (14, 4).data; };
-    return Writer().add (header ("ID3")).text ("TIT2").be (4, 4).be (0, 2).le (3, 1).text ("cab").add (header ("3DI"));
-}
-
 // Sets the input-rate field of an Opus file's identification header, on its first page.
 inline bool setOpusInputRate (Bytes& b, std::uint32_t rate)
 {
@@ -131,6 +110,10 @@ inline bool setOpusInputRate (Bytes& b, std::uint32_t rate)
 inline void removeOggPage (Bytes& b, double share)
 {
     auto pages = oggPagesOf (b);
+
+    if (pages.empty())
+        return;
+
     pages.erase (pages.begin() + static_cast<std::ptrdiff_t> (static_cast<double> (pages.size()) * share));
     b = oggFileOf (pages);
 }

@@ -2,8 +2,6 @@
 #include "FlacStream.h"
 #include "ReadPlan.h"
 
-#include <FLAC/stream_decoder.h>
-#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,79 +30,6 @@ FileStart decodeWithin (const std::string& path, bool inOgg)
     return start;
 }
 
-// madeSample as integers of the given width, interleaved.
-std::vector<FLAC__int32> integerSamples (int bits, int channels, std::int64_t frames)
-{
-    std::vector<FLAC__int32> samples;
-    const double scale = std::ldexp (1.0, bits - 1) - 1.0;
-
-    for (std::int64_t i = 0; i < frames; ++i)
-        for (int ch = 0; ch < channels; ++ch)
-            samples.push_back (static_cast<FLAC__int32> (std::floor (madeSample (ch, i, rate) * scale)));
-
-    return samples;
-}
-
-// Encodes those integers with libFLAC's own encoder, natively or in Ogg: libsndfile writes
-// neither 32-bit FLAC nor Ogg FLAC.
-bool encodeWithLibFlac (const std::string& path, int bits, int channels, std::int64_t frames, bool ogg)
-{
-    std::unique_ptr<FLAC__StreamEncoder, void (*) (FLAC__StreamEncoder*)> encoder (FLAC__stream_encoder_new(), FLAC__stream_encoder_delete);
-    const auto samples = integerSamples (bits, channels, frames);
-
-    bool ok = encoder != nullptr
-           && FLAC__stream_encoder_set_channels (encoder.get(), static_cast<unsigned> (channels))
-           && FLAC__stream_encoder_set_bits_per_sample (encoder.get(), static_cast<unsigned> (bits))
-           && FLAC__stream_encoder_set_sample_rate (encoder.get(), rate)
-           && FLAC__stream_encoder_set_streamable_subset (encoder.get(), bits <= 24)
-           && FLAC__stream_encoder_set_total_samples_estimate (encoder.get(), static_cast<FLAC__uint64> (frames))
-           && (ogg ? FLAC__stream_encoder_init_ogg_file (encoder.get(), path.c_str(), nullptr, nullptr)
-                   : FLAC__stream_encoder_init_file (encoder.get(), path.c_str(), nullptr, nullptr)) == FLAC__STREAM_ENCODER_INIT_STATUS_OK
-           && FLAC__stream_encoder_process_interleaved (encoder.get(), samples.data(), static_cast<unsigned> (frames));
-    return encoder != nullptr && FLAC__stream_encoder_finish (encoder.get()) && ok;
-}
-
-// Where a native FLAC file's frames start, and where the last one ends, as libFLAC finds them.
-std::vector<size_t> flacFrameBounds (const std::string& path)
-{
-    std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)> decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*) { return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE; };
-    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
-    std::vector<size_t> bounds;
-    FLAC__uint64 position = 0;
-
-    if (FLAC__stream_decoder_init_file (decoder.get(), path.c_str(), write, nullptr, error, nullptr) != FLAC__STREAM_DECODER_INIT_STATUS_OK
-        || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get())
-        || ! FLAC__stream_decoder_get_decode_position (decoder.get(), &position))
-        return bounds;
-
-    bounds.push_back (position);
-
-    while (FLAC__stream_decoder_process_single (decoder.get())
-           && FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM
-           && FLAC__stream_decoder_get_decode_position (decoder.get(), &position))
-        if (position != bounds.back())
-            bounds.push_back (position);
-
-    return bounds;
-}
-
-// The CRC-8 of a FLAC frame header (polynomial 0x07, from zero).
-unsigned char crc8 (const unsigned char* p, size_t n)
-{
-    unsigned crc = 0;
-
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= p[i];
-
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80) != 0 ? ((crc << 1) ^ 0x07) & 0xff : (crc << 1) & 0xff;
-    }
-
-    return static_cast<unsigned char> (crc);
-}
-
 // Metadata blocks put behind STREAMINFO, which stays first; the last one ends the metadata
 // when STREAMINFO did.
 void insertMetadata (Bytes& b, std::vector<std::pair<int, Bytes>> blocks)
@@ -120,36 +45,6 @@ void insertMetadata (Bytes& b, std::vector<std::pair<int, Bytes>> blocks)
     }
 
     b.insert (b.begin() + 42, w.data.begin(), w.data.end());
-}
-
-// An ID3v2.4 tag with a footer, as some taggers put in front of FLAC files.
-Bytes id3WithFooter()
-{
-    constexpr int size = 300; // syncsafe: 7 bits a byte
-    Writer w;
-    w.text ("ID3").be (0x0400, 2).be (0x10, 1).be (0, 2).be (size >> 7, 1).be (size & 0x7f, 1).fill (size, 0)
-     .text ("3DI").be (0x0400, 2).be (0x10, 1).be (0, 2).be (size >> 7, 1).be (size & 0x7f, 1);
-    return w.data;
-}
-
-// Where the Ogg pages of a file start: header (27 bytes), lacing values, body.
-std::vector<size_t> oggPageStarts (const Bytes& b)
-{
-    std::vector<size_t> starts;
-
-    for (size_t p = 0; p + 27 <= b.size() && std::memcmp (&b[p], "OggS", 4) == 0;)
-    {
-        starts.push_back (p);
-        const size_t segments = b[p + 26];
-        size_t size = 27 + segments;
-
-        for (size_t i = 0; i < segments && p + 27 + i < b.size(); ++i)
-            size += b[p + 27 + i];
-
-        p += size;
-    }
-
-    return starts;
 }
 
 struct Case
@@ -170,11 +65,17 @@ std::function<bool (const std::string&)> flacThen (int channels, std::int64_t fr
         if (! encode (path, flac16, rate, channels, frames))
             return false;
 
-        const auto bounds = flacFrameBounds (path);
         auto bytes = readBytes (path);
+        const auto frameSpans = flacFrames (bytes);
 
-        if (bounds.size() < 7)
+        if (frameSpans.size() < 6 || frameSpans.back().end != bytes.size())
             return false;
+
+        // Where each frame starts, and where the last one ends.
+        std::vector<size_t> bounds;
+        for (const auto frame : frameSpans)
+            bounds.push_back (frame.start);
+        bounds.push_back (frameSpans.back().end);
 
         change (bytes, bounds);
         return writeBytes (path, bytes);
@@ -207,7 +108,7 @@ std::vector<Case> cases()
               std::vector<std::pair<int, Bytes>> blocks (2000, { 1, Bytes (3, 0) });
               blocks.push_back ({ 6, randomBytes ((1 << 24) - 1, 5) }); // never parsed: random bytes
               insertMetadata (b, blocks);
-              const auto tag = id3WithFooter();
+              const auto tag = id3v24WithFooter();
               b.insert (b.begin(), tag.begin(), tag.end()); }),
           Outcome::read, 24000 },
         { "Ogg FLAC", libFlac (24, 2, true), Outcome::read, 24000, true },
@@ -242,11 +143,10 @@ std::vector<Case> cases()
           Outcome::damaged, -1, true },
         { "Ogg FLAC, a page missing", [] (const std::string& path) {
               if (! encodeWithLibFlac (path, 16, 1, 3 * rate, true)) return false;
-              auto b = readBytes (path);
-              const auto pages = oggPageStarts (b); // two header pages, then audio
+              auto pages = oggPagesOf (readBytes (path)); // two header pages, then audio
               if (pages.size() < 6) return false;
-              b.erase (b.begin() + long (pages[3]), b.begin() + long (pages[4]));
-              return writeBytes (path, b); },
+              pages.erase (pages.begin() + 3);
+              return writeBytes (path, oggFileOf (pages)); },
           Outcome::damaged, -1, true },
 
         // Not FLAC at all.
@@ -260,11 +160,11 @@ std::vector<Case> cases()
     for (size_t frame : { 1, 3, 5 })
         for (const auto& [how, change] : std::vector<std::pair<const char*, std::function<void (Bytes&, size_t)>>> {
                  { "body", [] (Bytes& b, size_t at) { b[at + 100] ^= 1; b[at + 200] ^= 0x40; b[at + 300] ^= 0x08; } },
-                 { "header, CRC-8 kept valid", [] (Bytes& b, size_t at) { b[at + 4] ^= 0x02; b[at + 5] = crc8 (&b[at], 5); b[at + 50] ^= 0x10; } },
+                 { "header, CRC-8 kept valid", [] (Bytes& b, size_t at) { b[at + 4] ^= 0x02; b[at + 5] = static_cast<unsigned char> (flacCrc (&b[at], 5, 8, 0x07)); b[at + 50] ^= 0x10; } },
                  { "header, CRC-8 failing", [] (Bytes& b, size_t at) { b[at + 4] ^= 0x02; b[at + 50] ^= 0x10; b[at + 60] ^= 0x10; } } })
             all.push_back ({ "frame " + std::to_string (frame) + " fails its check: " + how,
                              flacThen (1, 48000, [frame, change = change] (Bytes& b, auto& f) {
-                                 if (crc8 (&b[f[frame]], 5) == b[f[frame] + 5]) change (b, f[frame]); }),
+                                 if (flacCrc (&b[f[frame]], 5, 8, 0x07) == b[f[frame] + 5]) change (b, f[frame]); }),
                              Outcome::damaged });
 
     return all;

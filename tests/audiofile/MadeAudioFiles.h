@@ -1,13 +1,16 @@
 #pragma once
 
 // Audio files made by the tests, without JUCE: well-formed files of every format the reader
-// takes, encoded with libsndfile, and byte-level changes that make them damaged, or legal in
-// ways that writers to pipes and other tools produce.
+// takes, encoded with libsndfile (and with libFLAC where libsndfile writes no such file), and
+// byte-level changes that make them damaged, or legal in ways that writers to pipes and other
+// tools produce.
 
 #include "../../processor/audiofile/OggPages.h"
 
+#include <FLAC/stream_encoder.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -114,6 +118,38 @@ inline bool encode (const std::string& path, int format, int rate, int channels,
     }
 
     return sf_close (file) == 0 && ok;
+}
+
+// madeSample at 48 kHz as integers of the given width (full scale less one step), interleaved.
+inline std::vector<FLAC__int32> integerSamples (int bits, int channels, std::int64_t frames)
+{
+    std::vector<FLAC__int32> samples;
+    const double scale = std::ldexp (1.0, bits - 1) - 1.0;
+
+    for (std::int64_t i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            samples.push_back (static_cast<FLAC__int32> (std::floor (madeSample (ch, i, 48000) * scale)));
+
+    return samples;
+}
+
+// Encodes those integers at 48 kHz with libFLAC's own encoder, natively or in Ogg: libsndfile
+// writes neither 32-bit FLAC nor Ogg FLAC.
+inline bool encodeWithLibFlac (const std::string& path, int bits, int channels, std::int64_t frames, bool ogg)
+{
+    std::unique_ptr<FLAC__StreamEncoder, void (*) (FLAC__StreamEncoder*)> encoder (FLAC__stream_encoder_new(), FLAC__stream_encoder_delete);
+    const auto samples = integerSamples (bits, channels, frames);
+
+    bool ok = encoder != nullptr
+           && FLAC__stream_encoder_set_channels (encoder.get(), static_cast<unsigned> (channels))
+           && FLAC__stream_encoder_set_bits_per_sample (encoder.get(), static_cast<unsigned> (bits))
+           && FLAC__stream_encoder_set_sample_rate (encoder.get(), 48000)
+           && FLAC__stream_encoder_set_streamable_subset (encoder.get(), bits <= 24)
+           && FLAC__stream_encoder_set_total_samples_estimate (encoder.get(), static_cast<FLAC__uint64> (frames))
+           && (ogg ? FLAC__stream_encoder_init_ogg_file (encoder.get(), path.c_str(), nullptr, nullptr)
+                   : FLAC__stream_encoder_init_file (encoder.get(), path.c_str(), nullptr, nullptr)) == FLAC__STREAM_ENCODER_INIT_STATUS_OK
+           && FLAC__stream_encoder_process_interleaved (encoder.get(), samples.data(), static_cast<unsigned> (frames));
+    return encoder != nullptr && FLAC__stream_encoder_finish (encoder.get()) && ok;
 }
 
 // Bytes of a hand-made file, written field by field in either byte order.
@@ -276,36 +312,80 @@ struct OggPageParts
     Bytes body;
 };
 
-// The pages of an Ogg file (all streams, in order), or none when a page is not whole.
-inline std::vector<OggPageParts> oggPagesOf (const Bytes& b)
+// A span of bytes: an Ogg page, a FLAC frame.
+struct ByteSpan
 {
-    std::vector<OggPageParts> pages;
+    size_t start, end;
+};
 
-    for (size_t p = 0; p + 27 <= b.size();)
+// The Ogg pages from the start of the bytes, as their headers give their lengths, up to the
+// first that is not whole or lacks the capture pattern.
+inline std::vector<ByteSpan> oggPageSpans (const Bytes& b)
+{
+    std::vector<ByteSpan> pages;
+
+    for (size_t p = 0; p + 27 <= b.size() && std::memcmp (&b[p], "OggS", 4) == 0;)
     {
         const size_t segments = b[p + 26];
+        size_t end = p + 27 + segments;
 
-        if (std::memcmp (&b[p], "OggS", 4) != 0 || p + 27 + segments > b.size())
-            return {};
+        if (end > b.size())
+            break;
+
+        for (size_t i = 0; i < segments; ++i)
+            end += b[p + 27 + i];
+
+        if (end > b.size())
+            break;
+
+        pages.push_back ({ p, end });
+        p = end;
+    }
+
+    return pages;
+}
+
+// Gives a page its checksum, taken over the page with its checksum field zeroed.
+inline void sealOggPage (Bytes& b, ByteSpan page)
+{
+    std::fill (b.begin() + static_cast<std::ptrdiff_t> (page.start + 22), b.begin() + static_cast<std::ptrdiff_t> (page.start + 26), 0);
+    const auto crc = kelm::audiofile::oggCrc (&b[page.start], page.end - page.start);
+
+    for (size_t i = 0; i < 4; ++i)
+        b[page.start + 22 + i] = static_cast<unsigned char> (crc >> (8 * i));
+}
+
+// Gives every whole page its checksum again, as after a change to its bytes.
+inline void resealOggPages (Bytes& b)
+{
+    for (const auto page : oggPageSpans (b))
+        sealOggPage (b, page);
+}
+
+// The pages of an Ogg file (all streams, in order), or none when the file is not whole pages.
+inline std::vector<OggPageParts> oggPagesOf (const Bytes& b)
+{
+    const auto spans = oggPageSpans (b);
+
+    if (spans.empty() || spans.back().end != b.size())
+        return {};
+
+    std::vector<OggPageParts> pages;
+
+    for (const auto span : spans)
+    {
+        const auto* h = &b[span.start];
+        const auto at = [&b] (size_t p) { return b.begin() + static_cast<std::ptrdiff_t> (p); };
+        const size_t bodyAt = span.start + 27 + h[26];
 
         OggPageParts page;
-        page.flags = b[p + 5];
-        page.granule = static_cast<std::int64_t> (kelm::audiofile::le64 (&b[p + 6]));
-        page.serial = kelm::audiofile::le32 (&b[p + 14]);
-        page.sequence = kelm::audiofile::le32 (&b[p + 18]);
-        page.lacing.assign (b.begin() + static_cast<std::ptrdiff_t> (p + 27), b.begin() + static_cast<std::ptrdiff_t> (p + 27 + segments));
-        size_t bodySize = 0;
-        for (auto l : page.lacing)
-            bodySize += l;
-
-        const auto body = p + 27 + segments;
-
-        if (body + bodySize > b.size())
-            return {};
-
-        page.body.assign (b.begin() + static_cast<std::ptrdiff_t> (body), b.begin() + static_cast<std::ptrdiff_t> (body + bodySize));
+        page.flags = h[5];
+        page.granule = static_cast<std::int64_t> (kelm::audiofile::le64 (h + 6));
+        page.serial = kelm::audiofile::le32 (h + 14);
+        page.sequence = kelm::audiofile::le32 (h + 18);
+        page.lacing.assign (at (span.start + 27), at (bodyAt));
+        page.body.assign (at (bodyAt), at (span.end));
         pages.push_back (std::move (page));
-        p = body + bodySize;
     }
 
     return pages;
@@ -317,11 +397,7 @@ inline Bytes oggPageBytes (const OggPageParts& page)
     Writer w;
     w.text ("OggS").le (0, 1).le (page.flags, 1).le (static_cast<std::uint64_t> (page.granule), 8).le (page.serial, 4)
      .le (page.sequence, 4).le (0, 4).le (page.lacing.size(), 1).add (page.lacing).add (page.body);
-    const auto crc = kelm::audiofile::oggCrc (w.data.data(), w.data.size());
-
-    for (int i = 0; i < 4; ++i)
-        w.data[22 + static_cast<size_t> (i)] = static_cast<unsigned char> (crc >> (8 * i));
-
+    sealOggPage (w.data, { 0, w.data.size() });
     return w.data;
 }
 
@@ -506,6 +582,79 @@ inline bool oggAfterOtherStream (const std::string& path, std::int64_t bytes)
 
     out.insert (out.end(), pages.begin() + 1, pages.end());
     return writeBytes (path, oggFileOf (out));
+}
+
+// The position of a FLAC file's first audio frame, behind "fLaC" and the metadata blocks.
+inline size_t firstFlacFrame (const Bytes& b)
+{
+    size_t p = 4;
+
+    for (bool last = false; ! last && p + 4 <= b.size();)
+    {
+        last = (b[p] & 0x80) != 0;
+        p += 4 + (size_t (b[p + 1]) << 16 | size_t (b[p + 2]) << 8 | b[p + 3]);
+    }
+
+    return p;
+}
+
+// The checksums of FLAC frames, both MSB-first from zero: CRC-8 (bits 8, polynomial 0x07) of
+// the header, CRC-16 (bits 16, polynomial 0x8005) of the whole frame. `crc` carries one on.
+inline unsigned flacCrc (const unsigned char* p, size_t n, int bits, unsigned polynomial, unsigned crc = 0)
+{
+    const unsigned top = 1u << (bits - 1), mask = (top << 1) - 1;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        crc ^= unsigned (p[i]) << (bits - 8);
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+    }
+
+    return crc;
+}
+
+inline bool isFlacSync (const Bytes& b, size_t p)
+{
+    return p + 2 <= b.size() && b[p] == 0xff && (b[p + 1] & 0xfe) == 0xf8;
+}
+
+// The frames of a native FLAC file that is not damaged (no ID3v2 tag in front): each runs from a
+// sync code to the next one (or the end of the file) at which the running CRC-16 matches the two
+// bytes before it.
+inline std::vector<ByteSpan> flacFrames (const Bytes& b)
+{
+    std::vector<ByteSpan> frames;
+
+    for (size_t p = firstFlacFrame (b); isFlacSync (b, p) && p + 8 <= b.size();)
+    {
+        unsigned crc = flacCrc (&b[p], 5, 16, 0x8005);
+        size_t end = 0;
+
+        for (size_t q = p + 8; q <= b.size() && end == 0; ++q)
+        {
+            crc = flacCrc (&b[q - 3], 1, 16, 0x8005, crc); // now over [p, q - 2)
+
+            if ((q == b.size() || isFlacSync (b, q)) && crc == (unsigned (b[q - 2]) << 8 | b[q - 1]))
+                end = q;
+        }
+
+        if (end == 0)
+            break;
+
+        frames.push_back ({ p, end });
+        p = end;
+    }
+
+    return frames;
+}
+
+// An ID3v2.4 tag with a footer, holding a title.
+inline Bytes id3v24WithFooter()
+{
+    const auto header = [] (const char* magic) { return Writer().text (magic).le (4, 1).le (0, 1).le (0x10, 1).be (14, 4).data; };
+    return Writer().add (header ("ID3")).text ("TIT2").be (4, 4).be (0, 2).le (3, 1).text ("cab").add (header ("3DI"));
 }
 
 // Runs the call on a thread of its own and waits up to a time that only a hang exceeds. A call

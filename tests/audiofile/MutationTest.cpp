@@ -8,7 +8,6 @@
 
 #include "AudioFileCases.h"
 #include "AudioFileStart.h"
-#include "OggPages.h"
 
 #include <gtest/gtest.h>
 
@@ -112,99 +111,6 @@ void mutate (Bytes& b, std::mt19937& random)
     }
 }
 
-// A span of bytes covered by one checksum: an Ogg page or a FLAC frame.
-struct Span
-{
-    size_t start, end;
-};
-
-// The Ogg pages from the start of the bytes, as their headers give their lengths, up to the
-// first that is not whole.
-std::vector<Span> oggPages (const Bytes& b)
-{
-    std::vector<Span> pages;
-
-    for (size_t p = 0; p + 27 <= b.size() && std::memcmp (&b[p], "OggS", 4) == 0;)
-    {
-        size_t end = p + 27 + b[p + 26];
-
-        for (size_t i = 0; i < b[p + 26] && p + 27 + i < b.size(); ++i)
-            end += b[p + 27 + i];
-
-        if (end > b.size())
-            break;
-
-        pages.push_back ({ p, end });
-        p = end;
-    }
-
-    return pages;
-}
-
-// Gives every whole Ogg page its checksum again, over the page with its checksum field zeroed.
-void resealOggPages (Bytes& b)
-{
-    for (const auto page : oggPages (b))
-    {
-        std::fill (&b[page.start + 22], &b[page.start + 26], 0);
-        const auto crc = kelm::audiofile::oggCrc (&b[page.start], page.end - page.start);
-
-        for (size_t i = 0; i < 4; ++i)
-            b[page.start + 22 + i] = static_cast<unsigned char> (crc >> (8 * i));
-    }
-}
-
-// The checksums of FLAC frames, both MSB-first from zero: CRC-8 (polynomial 0x07) of the
-// header, CRC-16 (polynomial 0x8005) of the whole frame.
-unsigned flacCrc (const unsigned char* p, size_t n, int bits, unsigned polynomial, unsigned crc = 0)
-{
-    const unsigned top = 1u << (bits - 1), mask = (top << 1) - 1;
-
-    for (size_t i = 0; i < n; ++i)
-    {
-        crc ^= unsigned (p[i]) << (bits - 8);
-
-        for (int bit = 0; bit < 8; ++bit)
-            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
-    }
-
-    return crc;
-}
-
-bool isFlacSync (const Bytes& b, size_t p)
-{
-    return p + 2 <= b.size() && b[p] == 0xff && (b[p + 1] & 0xfe) == 0xf8;
-}
-
-// The frames of a FLAC file that is not damaged: each runs from a sync code to the next one (or
-// the end of the file) at which the running CRC-16 matches the two bytes before it.
-std::vector<Span> flacFrames (const Bytes& b)
-{
-    std::vector<Span> frames;
-
-    for (size_t p = firstFlacFrame (b); isFlacSync (b, p) && p + 8 <= b.size();)
-    {
-        unsigned crc = flacCrc (&b[p], 5, 16, 0x8005);
-        size_t end = 0;
-
-        for (size_t q = p + 8; q <= b.size() && end == 0; ++q)
-        {
-            crc = flacCrc (&b[q - 3], 1, 16, 0x8005, crc); // now over [p, q - 2)
-
-            if ((q == b.size() || isFlacSync (b, q)) && crc == (unsigned (b[q - 2]) << 8 | b[q - 1]))
-                end = q;
-        }
-
-        if (end == 0)
-            break;
-
-        frames.push_back ({ p, end });
-        p = end;
-    }
-
-    return frames;
-}
-
 // The length of a FLAC frame header up to its CRC-8 byte, as its own fields give it.
 size_t flacHeaderLength (const Bytes& b, size_t p)
 {
@@ -219,7 +125,7 @@ size_t flacHeaderLength (const Bytes& b, size_t p)
 }
 
 // Gives a FLAC frame its CRC-8 (where its header, as changed, now ends) and CRC-16 again.
-void resealFlacFrame (Bytes& b, Span frame)
+void resealFlacFrame (Bytes& b, ByteSpan frame)
 {
     const auto header = flacHeaderLength (b, frame.start);
 
@@ -233,7 +139,7 @@ void resealFlacFrame (Bytes& b, Span frame)
 
 // A change within one span that leaves its length as it is: random bytes, flipped bits, or a
 // four-byte field set to an extreme value.
-void mutateWithin (Bytes& b, Span span, std::mt19937& random)
+void mutateWithin (Bytes& b, ByteSpan span, std::mt19937& random)
 {
     const auto pick = [&] { return span.start + size_t (random() % (span.end - span.start)); };
 
@@ -349,7 +255,7 @@ TEST (AudioFileMutation, MutantsWithTheirChecksumsMadeRightReachTheDecoders)
         const auto original = tmp["seed-" + seed.name];
         ASSERT_TRUE (seed.make (original));
         const auto bytes = readBytes (original);
-        const auto spans = flac ? flacFrames (bytes) : oggPages (bytes);
+        const auto spans = flac ? flacFrames (bytes) : oggPageSpans (bytes);
         ASSERT_GE (spans.size(), 3u);
         EXPECT_EQ (spans.back().end, bytes.size()) << "the pages or frames found do not cover the file";
 
