@@ -1,10 +1,8 @@
 // A project file damaged on disk must never take the host down: the VST3 plug-ins load every
 // truncation and every single-byte change of a state they saved, and a clean copy of that
-// state afterwards still restores exactly. States that earlier readers took wrongly or hung on
-// are refused by every bundle.
+// state afterwards still restores exactly.
 
 #include "HostHarness.h"
-#include "../processor/StateBlobBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +25,6 @@ juce::MemoryBlock withComponentState (const juce::XmlElement& hostState, const v
     return result;
 }
 
-// The host's state of an LV2 instance with the wrapper's stored string (the plug-in's blob in
-// JUCE's base64 form, the literal of the ":StateString" property) replaced by the given blob's.
-juce::MemoryBlock withLv2StateString (const juce::MemoryBlock& hostState, const juce::MemoryBlock& blob)
-{
-    const auto text = hostState.toString();
-    const auto property = text.indexOf (":StateString>");
-    const auto open = property < 0 ? -1 : text.indexOfChar (property, '"');
-    const auto close = open < 0 ? -1 : text.indexOfChar (open + 1, '"');
-
-    if (close < 0)
-    {
-        ADD_FAILURE() << "no state string in the LV2 state:\n" << text;
-        return hostState;
-    }
-
-    const auto edited = text.substring (0, open + 1) + blob.toBase64Encoding() + text.substring (close);
-    return juce::MemoryBlock (edited.toRawUTF8(), edited.getNumBytesAsUTF8());
-}
-
 std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin)
 {
     std::map<juce::String, float> values;
@@ -55,10 +34,6 @@ std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin
 }
 
 class DamagedStateHostTest : public testing::TestWithParam<Target>
-{
-};
-
-class MisreadStateHostTest : public testing::TestWithParam<Target>
 {
 };
 
@@ -132,73 +107,4 @@ TEST_P (DamagedStateHostTest, EveryTruncationAndByteChangeLoadsWithoutACrash)
 
 INSTANTIATE_TEST_SUITE_P (Bundles, DamagedStateHostTest,
                           testing::Values (Target { Build::mono, Format::vst3 }, Target { Build::stereo, Format::vst3 }),
-                          [] (const testing::TestParamInfo<Target>& info) { return describe (info.param).toStdString(); });
-
-// States that earlier readers took wrongly or never returned from (the 44-byte one froze the
-// host): every bundle refuses them, keeps its settings and saves the same state as before.
-TEST_P (MisreadStateHostTest, RefusedAndChangeNothing)
-{
-    juce::String error;
-    auto plugin = load (GetParam(), 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    prepareStereo (*plugin, 48000.0, 512);
-
-    for (const auto& [name, value] : { std::pair { "HD15 Drive", 0.77f }, { "Timeline On", 1.0f }, { "MT15 Channel", 1.0f } })
-        findParameter (*plugin, name)->setValueNotifyingHost (value);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    buffer.clear();
-    plugin->processBlock (buffer, midi);
-
-    juce::MemoryBlock saved;
-    plugin->getStateInformation (saved);
-    // The values as a clean restore sets them (a restore rounds through the saved text).
-    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
-    plugin->processBlock (buffer, midi);
-    const auto original = parameterValues (*plugin);
-
-    // For VST3 the plug-in's blob is the start of the component state; the wrapper's own data
-    // after it is kept.
-    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    juce::MemoryBlock component;
-
-    if (GetParam().format == Format::vst3)
-    {
-        ASSERT_NE (hostXml, nullptr);
-        ASSERT_NE (hostXml->getChildByName ("IComponent"), nullptr);
-        ASSERT_TRUE (component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()));
-        ASSERT_GT (component.getSize(), 9u);
-    }
-
-    for (const auto& [name, text] : kelm::test::misreadStateTexts())
-    {
-        SCOPED_TRACE (name);
-        const auto crafted = kelm::test::blobAroundText (text);
-        juce::MemoryBlock state;
-
-        if (GetParam().format == Format::vst3)
-        {
-            const auto blobSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4);
-            ASSERT_LE (blobSize, component.getSize());
-            juce::MemoryBlock craftedComponent (crafted);
-            craftedComponent.append (static_cast<const char*> (component.getData()) + blobSize, component.getSize() - blobSize);
-            state = withComponentState (*hostXml, craftedComponent.getData(), craftedComponent.getSize());
-        }
-        else
-        {
-            state = withLv2StateString (saved, crafted);
-        }
-
-        ASSERT_NE (state, saved);
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
-        plugin->processBlock (buffer, midi);
-        EXPECT_EQ (parameterValues (*plugin), original);
-
-        juce::MemoryBlock again;
-        plugin->getStateInformation (again);
-        EXPECT_EQ (again, saved);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P (Bundles, MisreadStateHostTest, testing::ValuesIn (kAllTargets),
                           [] (const testing::TestParamInfo<Target>& info) { return describe (info.param).toStdString(); });

@@ -302,8 +302,9 @@ TEST_P (StateHostTest, ProjectComesBackInAFreshInstance)
         EXPECT_FALSE (b == c);
 }
 
-// States that took the plug-in's XML parser past the stack: the plug-in refuses them, keeps
-// its settings and goes on playing.
+// States that took earlier readers past the stack, never returned from them (the 44-byte one
+// froze the host) or were read wrongly: the plug-in refuses them, keeps its settings and goes
+// on playing.
 TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
 {
     const auto target = GetParam();
@@ -323,7 +324,11 @@ TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
     const auto values = parameterValues (*plugin);
     const auto xml = pluginXml (saved, target.format);
 
-    for (const auto& [name, text] : kelm::test::stackBreakingStateTexts())
+    auto texts = kelm::test::stackBreakingStateTexts();
+    for (auto& misread : kelm::test::misreadStateTexts())
+        texts.push_back (std::move (misread));
+
+    for (const auto& [name, text] : texts)
     {
         SCOPED_TRACE (name);
         const auto state = editHostStateBytes (saved, target.format, [&crafted = text] (const std::string&) { return crafted; });
