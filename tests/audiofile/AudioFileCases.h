@@ -33,6 +33,20 @@ inline std::function<bool (const std::string&)> encodedThen (int format, int rat
     };
 }
 
+// Encodes a 48 kHz FLAC file with libFLAC (32-bit, or inside Ogg), then changes its bytes.
+inline std::function<bool (const std::string&)> libFlacThen (int bits, int channels, std::int64_t frames, bool ogg,
+                                                             std::function<void (Bytes&)> change)
+{
+    return [=] (const std::string& path) {
+        if (! encodeWithLibFlac (path, bits, channels, frames, ogg))
+            return false;
+
+        auto bytes = readBytes (path);
+        change (bytes);
+        return writeBytes (path, bytes);
+    };
+}
+
 inline std::function<bool (const std::string&)> bytesOf (Bytes bytes)
 {
     return [bytes = std::move (bytes)] (const std::string& path) { return writeBytes (path, bytes); };
@@ -178,6 +192,8 @@ inline std::vector<FileCase> fileCases()
         { "cut.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
         { "junk after.mp3", encodedThen (mp3, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
         { "page missing.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { removeOggPage (b, 0.5); }), FileCase::damaged },
+        { "ogg flac, cut.ogg", libFlacThen (16, 2, 72000, true, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
+        { "ogg flac, page missing.ogg", libFlacThen (16, 2, 72000, true, [] (Bytes& b) { removeOggPage (b, 0.5); }), FileCase::damaged },
         { "free format, cut.mp3", [] (const std::string& path) {
               if (! encode (path, mp3, 48000, 2, 72000, {}, SF_BITRATE_MODE_CONSTANT)) return false;
               auto b = readBytes (path);
@@ -194,7 +210,9 @@ inline std::vector<FileCase> fileCases()
         { "ms adpcm.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 8000, 2, 8000, leaveAsIs), FileCase::loads },
         { "gsm.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 8000, leaveAsIs), FileCase::loads },
         { "mu-law.aifc", encodedThen (SF_FORMAT_AIFF | SF_FORMAT_ULAW, 8000, 1, 8000, leaveAsIs), FileCase::loads, 8000 },
+        { "32-bit.flac", libFlacThen (32, 2, 24000, false, leaveAsIs), FileCase::loads, 24000 },
         { "vorbis.oga", encodedThen (vorbis, 48000, 1, 24000, leaveAsIs), FileCase::loads, 24000 },
+        { "ogg flac.oga", libFlacThen (16, 2, 24000, true, leaveAsIs), FileCase::loads, 24000 },
         { "input rate 0.opus", encodedThen (opus, 48000, 1, 24000, [] (Bytes& b) { setOpusInputRate (b, 0); }), FileCase::loads, 24000 },
         { "input rate max.opus", encodedThen (opus, 48000, 1, 24000, [] (Bytes& b) { setOpusInputRate (b, 0xffffffff); }), FileCase::loads, 24000 },
         { "picture.opus", madeBy (oggWithPicture, opus, 300000), FileCase::loads, 48000 },
