@@ -67,7 +67,9 @@ struct FileStart
 // holds; an Ogg page that fails its checksum or is missing (sequence numbers that skip); an MP3
 // frame that is not where the one before it ends; more chunks or Ogg bytes before the audio
 // than the budgets allow; any error the decoder reports on a read. Not read, so not checked:
-// whatever follows the audio, and an MP3's ID3v2 tags.
+// whatever follows the audio, and what an MP3's or FLAC's ID3v2 tags hold (only their headers are
+// walked, at most 16 tags). FLAC, native or in Ogg, goes to libFLAC, which also refuses a frame
+// that fails its checksum, a frame missing or repeated, and frames unlike the stream's header.
 FileStart readFileStart (const std::string& path, const Limits& limits);
 
 } // namespace kelm::audiofile

@@ -181,6 +181,12 @@ inline std::vector<FileCase> fileCases()
         { "first frame garbled.flac", encodedThen (flac16, 48000, 1, 24000, [] (Bytes& b) {
               for (size_t i = firstFlacFrame (b) + 10; i < firstFlacFrame (b) + 40; ++i) b[i] ^= 0x55; }), FileCase::damaged },
         { "cut.flac", encodedThen (flac16, 48000, 1, 48000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
+        { "frame fails its check.flac", encodedThen (flac16, 48000, 1, 24000, [] (Bytes& b) {
+              const auto frame = flacFrames (b).at (3);
+              for (size_t i = frame.start + 40; i < frame.start + 43; ++i) b[i] ^= 0x24; }), FileCase::damaged },
+        { "frame missing.flac", encodedThen (flac16, 48000, 1, 24000, [] (Bytes& b) {
+              const auto frame = flacFrames (b).at (3);
+              b.erase (b.begin() + long (frame.start), b.begin() + long (frame.end)); }), FileCase::damaged },
         { "length unknown.flac", encodedThen (flac16, 48000, 1, 3 * 48000, clearFlacLength), FileCase::loads, 96000 },
         { "junk after.ogg", encodedThen (vorbis, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
         { "cut.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },

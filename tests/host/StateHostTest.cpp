@@ -340,8 +340,9 @@ TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
 }
 
 // A project naming impulse responses that crashed or held up hosts (a FLAC whose header claims
-// more channels than its frames carry, a garbled one, an Ogg file with junk behind it, one cut
-// short): it opens at once, keeps the paths for the next save and plays.
+// more channels than its frames carry, a garbled one, one with a frame that fails its check, an
+// Ogg file with junk behind it, files cut short): it opens at once, keeps the paths for the next
+// save and plays.
 TEST_P (StateHostTest, ProjectNamingDamagedResponsesOpens)
 {
     using namespace kelm::madefiles;
@@ -356,14 +357,15 @@ TEST_P (StateHostTest, ProjectNamingDamagedResponsesOpens)
     std::vector<std::string> paths;
 
     for (const auto& c : fileCases())
-        for (const auto* name : { "more channels than frames.flac", "first frame garbled.flac", "junk after.ogg", "cut.ogg", "garbage headers.mp3" })
+        for (const auto* name : { "more channels than frames.flac", "first frame garbled.flac", "frame fails its check.flac", "junk after.ogg",
+                                  "cut.ogg", "garbage headers.mp3", "ogg flac, cut.ogg", "free format, cut.mp3" })
             if (c.name == name)
             {
                 paths.push_back (tmp[c.name]);
                 ASSERT_TRUE (c.make (paths.back()));
             }
 
-    ASSERT_EQ (paths.size(), 5u);
+    ASSERT_EQ (paths.size(), 8u);
 
     for (size_t i = 0; i + 1 < paths.size(); ++i)
     {
