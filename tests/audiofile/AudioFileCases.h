@@ -19,12 +19,12 @@ struct FileCase
     std::int64_t frames = -1; // frames read when it loads; -1: not checked
 };
 
-// Encodes a file, then changes its bytes.
-inline std::function<bool (const std::string&)> encodedThen (int format, int rate, int channels, std::int64_t frames,
-                                                             std::function<void (Bytes&)> change)
+// Makes a file, then changes its bytes.
+inline std::function<bool (const std::string&)> madeThen (std::function<bool (const std::string&)> make,
+                                                          std::function<void (Bytes&)> change)
 {
     return [=] (const std::string& path) {
-        if (! encode (path, format, rate, channels, frames))
+        if (! make (path))
             return false;
 
         auto bytes = readBytes (path);
@@ -33,18 +33,19 @@ inline std::function<bool (const std::string&)> encodedThen (int format, int rat
     };
 }
 
+// Encodes a file with libsndfile, then changes its bytes.
+inline std::function<bool (const std::string&)> encodedThen (int format, int rate, int channels, std::int64_t frames,
+                                                             std::function<void (Bytes&)> change)
+{
+    return madeThen ([=] (const std::string& path) { return encode (path, format, rate, channels, frames); }, std::move (change));
+}
+
 // Encodes a 48 kHz FLAC file with libFLAC (32-bit, or inside Ogg), then changes its bytes.
 inline std::function<bool (const std::string&)> libFlacThen (int bits, int channels, std::int64_t frames, bool ogg,
                                                              std::function<void (Bytes&)> change)
 {
-    return [=] (const std::string& path) {
-        if (! encodeWithLibFlac (path, bits, channels, frames, ogg))
-            return false;
-
-        auto bytes = readBytes (path);
-        change (bytes);
-        return writeBytes (path, bytes);
-    };
+    return madeThen ([=] (const std::string& path) { return encodeWithLibFlac (path, bits, channels, frames, ogg); },
+                     std::move (change));
 }
 
 inline std::function<bool (const std::string&)> bytesOf (Bytes bytes)
