@@ -57,6 +57,8 @@ int main (int argc, char** argv)
         { "fl32.aif", bytesOf (aifc) },
         { "fl32.aifc", bytesOf (aifc) },
         { "pcm16.flac", encoded (flac16, 2, 2000) },
+        { "pcm32.flac", [] (const std::string& path) { return encodeWithLibFlac (path, 32, 1, 1000, false); } },
+        { "ogg-flac.oga", [] (const std::string& path) { return encodeWithLibFlac (path, 16, 2, 1000, true); } },
         { "vorbis.ogg", encoded (vorbis, 1, 2000) },
         { "vorbis.oga", encoded (vorbis, 1, 2000) },
         { "opus.opus", encoded (opus, 1, 2000) },
