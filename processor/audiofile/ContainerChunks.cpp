@@ -55,6 +55,37 @@ void lay (const Layout& layout, FileView& view)
     }
 }
 
+// One chunk header met by a walk: its type, its size field and where its body starts.
+struct ChunkHeader
+{
+    unsigned char type[4] {};
+    std::uint32_t field = 0;
+    std::int64_t body = 0;
+    std::int64_t available = 0; // bytes of the file from the body on
+};
+
+enum class Step { chunk, end, refused };
+
+// Reads the header of the walk's next chunk at position: `end` when fewer than 8 bytes are left
+// (a few stray bytes at the end are no chunk), `refused` past the chunk budget or on a failed read.
+Step nextChunk (const FileBytes& file, std::int64_t position, std::int64_t chunksSoFar, std::int64_t maxChunks,
+                bool bigEndian, ChunkHeader& h)
+{
+    if (file.size() - position < 8)
+        return Step::end;
+
+    unsigned char bytes[8];
+
+    if (chunksSoFar >= maxChunks || ! file.readAt (position, bytes, 8))
+        return Step::refused;
+
+    std::memcpy (h.type, bytes, 4);
+    h.field = bigEndian ? be32 (bytes + 4) : le32 (bytes + 4);
+    h.body = position + 8;
+    h.available = file.size() - h.body;
+    return Step::chunk;
+}
+
 // RIFF: little-endian sizes, a pad byte after each chunk of odd size. RF64 keeps the sizes of
 // the whole file and of its data chunk in a ds64 chunk right after the form type.
 bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t maxChunks, Layout& layout)
@@ -82,24 +113,21 @@ bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t 
     }
 
     std::int64_t position = layout.headerEnd;
+    ChunkHeader chunk;
 
-    // A few stray bytes at the end are no chunk.
-    for (std::int64_t chunks = 0; fileSize - position >= 8; ++chunks)
+    for (std::int64_t chunks = 0;; ++chunks)
     {
-        if (chunks >= maxChunks)
-            return false;
+        const auto step = nextChunk (file, position, chunks, maxChunks, false, chunk);
 
-        unsigned char chunk[8];
+        if (step != Step::chunk)
+            return step == Step::end;
 
-        if (! file.readAt (position, chunk, 8))
-            return false;
-
-        const std::uint32_t field = le32 (chunk + 4);
-        const auto body = position + 8;
-        const auto available = fileSize - body;
+        const auto field = chunk.field;
+        const auto body = chunk.body;
+        const auto available = chunk.available;
         std::int64_t size = field;
 
-        if (isType (chunk, "data") && ! layout.data.found())
+        if (isType (chunk.type, "data") && ! layout.data.found())
         {
             if (rf64 && field == 0xffffffffu)
                 size = ds64DataSize;
@@ -125,7 +153,7 @@ bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t 
             if (size > available)
                 return false;
 
-            if (isType (chunk, "fmt ") && ! layout.format.found())
+            if (isType (chunk.type, "fmt ") && ! layout.format.found())
             {
                 layout.format = { position, std::min (8 + size + (size & 1), fileSize - position) };
 
@@ -136,8 +164,6 @@ bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t 
 
         position = body + size + (size & 1);
     }
-
-    return true;
 }
 
 // AIFF and AIFC: big-endian sizes, each chunk starting at an even position.
@@ -145,44 +171,37 @@ bool walkForm (const FileBytes& file, std::int64_t maxChunks, Layout& layout)
 {
     const auto fileSize = file.size();
     std::int64_t position = 12;
+    ChunkHeader chunk;
 
-    for (std::int64_t chunks = 0; fileSize - position >= 8; ++chunks)
+    for (std::int64_t chunks = 0;; ++chunks)
     {
-        if (chunks >= maxChunks)
-            return false;
+        const auto step = nextChunk (file, position, chunks, maxChunks, true, chunk);
 
-        unsigned char chunk[8];
+        if (step != Step::chunk)
+            return step == Step::end;
 
-        if (! file.readAt (position, chunk, 8))
-            return false;
+        std::int64_t size = chunk.field;
 
-        const std::uint32_t field = be32 (chunk + 4);
-        const auto body = position + 8;
-        const auto available = fileSize - body;
-        std::int64_t size = field;
+        if (isType (chunk.type, "SSND") && isPlaceholderSize (chunk.field))
+            size = chunk.available;
 
-        if (isType (chunk, "SSND") && isPlaceholderSize (field))
-            size = available;
-
-        if (size > available)
+        if (size > chunk.available)
             return false;
 
         const ChunkRange range { position, std::min (8 + size + (size & 1), fileSize - position) };
 
-        if (isType (chunk, "SSND") && ! layout.data.found())
+        if (isType (chunk.type, "SSND") && ! layout.data.found())
             layout.data = range;
-        else if (isType (chunk, "COMM") && ! layout.format.found())
+        else if (isType (chunk.type, "COMM") && ! layout.format.found())
             layout.format = range;
-        else if (isType (chunk, "FVER") && ! layout.version.found() && ! layout.format.found())
+        else if (isType (chunk.type, "FVER") && ! layout.version.found() && ! layout.format.found())
             layout.version = range;
 
         if (layout.format.found() && layout.data.found())
             return true;
 
-        position = body + size + (size & 1);
+        position = chunk.body + size + (size & 1);
     }
-
-    return true;
 }
 
 } // namespace
