@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -155,8 +156,8 @@ struct Source
 
 // The Opus identification header's input-rate field only tells what the encoder was given;
 // the stream always decodes at 48 kHz. The decoder takes the field as its output rate, so the
-// view shows it as 48000 (on the first page, whose checksum is set anew).
-void viewOpusAt48k (OggPage& first, FileView& view)
+// view shows it as 48000 (on the first page, whose checksum is set anew), then the file up to end.
+void viewOpusAt48k (OggPage& first, std::int64_t end, FileView& view)
 {
     constexpr std::size_t rateAt = 12;
 
@@ -170,12 +171,31 @@ void viewOpusAt48k (OggPage& first, FileView& view)
 
     const auto size = static_cast<std::int64_t> (first.bytes.size());
     view.addBytes (std::move (first.bytes));
-    view.addRest (size);
+    view.addRange (size, end - size);
 }
 
 bool startsWith (const OggPage& page, const char* magic, std::size_t n)
 {
     return page.bodySize() >= n && std::memcmp (page.body(), magic, n) == 0;
+}
+
+// The granule position that the stream a first page begins reaches once `seconds` of it are
+// decoded, from its identification header: the sample rate of Vorbis and FLAC, 48 kHz and the
+// pre-skip of Opus. -1 for a stream of another kind.
+std::int64_t granuleAfter (const OggPage& first, double seconds)
+{
+    const auto* p = first.body();
+    const auto n = first.bodySize();
+    double rate = -1.0, skip = 0.0;
+
+    if (startsWith (first, "\x01" "vorbis", 7) && n >= 16)
+        rate = le32 (p + 12);
+    else if (startsWith (first, "OpusHead", 8) && n >= 12)
+        rate = 48000.0, skip = p[10] | p[11] << 8;
+    else if (startsWith (first, "\x7f" "FLAC", 5) && n >= 30) // STREAMINFO's rate: 20 bits from its 11th byte
+        rate = p[27] << 12 | p[28] << 4 | p[29] >> 4;
+
+    return rate < 0.0 ? -1 : std::max<std::int64_t> (1, static_cast<std::int64_t> (std::ceil (rate * seconds + skip)));
 }
 
 struct SndFileCloser
@@ -199,11 +219,11 @@ Outcome outcomeOfOpenError (int error)
     }
 }
 
-// FLAC, native or inside Ogg: libFLAC decodes it. The Ogg pages used are checked as for the
-// other codecs.
-FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, FileStart result)
+// FLAC, native or inside Ogg (the first oggBytes of the file): libFLAC decodes it. The Ogg pages
+// used are checked as for the other codecs.
+FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, FileStart result, std::int64_t oggBytes = INT64_MAX)
 {
-    auto flac = decodeFlacStart (file, inOgg, limits);
+    auto flac = decodeFlacStart (file, inOgg, limits, oggBytes);
     flac.formatName = result.formatName;
 
     if (flac.outcome != Outcome::read || ! inOgg)
@@ -212,7 +232,7 @@ FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, F
     const auto got = static_cast<std::int64_t> (flac.mono.size());
     const bool ended = got < static_cast<std::int64_t> (flac.sampleRate * limits.maxSeconds);
 
-    if (! oggPagesCover (file, ended ? INT64_MAX : got, INT64_MAX))
+    if (oggPagesCover (file, ended ? INT64_MAX : got, INT64_MAX) < 0)
     {
         result.outcome = Outcome::damaged;
         return result;
@@ -246,19 +266,31 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         // budget for what comes before the audio.
         OggPage first;
 
-        if (! oggPagesCover (file, 1, limits.maxOggBytesBeforeAudio) || ! readOggPage (file, 0, first))
+        if (oggPagesCover (file, 1, limits.maxOggBytesBeforeAudio) < 0 || ! readOggPage (file, 0, first))
             return fail (Outcome::damaged);
 
+        // The decoder reads the pages that hold the part used, walked and checked here first, and
+        // a little more for reading ahead; never what follows, so junk in place of the pages
+        // after them costs nothing.
+        const auto used = granuleAfter (first, limits.maxSeconds);
+        const auto pagesEnd = used < 0 ? file.size() : oggPagesCover (file, used, INT64_MAX);
+
+        if (pagesEnd < 0)
+            return fail (Outcome::damaged);
+
+        constexpr std::int64_t readAheadBytes = 64 * 1024;
+        const auto end = std::min (file.size(), pagesEnd + readAheadBytes);
+
         if (startsWith (first, "\x7f" "FLAC", 5))
-            return decodeFlac (file, true, limits, std::move (result));
+            return decodeFlac (file, true, limits, std::move (result), end);
 
         if (startsWith (first, "\x01" "vorbis", 7) && ! vorbisHeadersDecode (file, limits.maxOggBytesBeforeAudio))
             return fail (Outcome::damaged);
 
         if (startsWith (first, "OpusHead", 8))
-            viewOpusAt48k (first, view);
+            viewOpusAt48k (first, end, view);
         else
-            view.addRest (0);
+            view.addRange (0, end);
     }
     else if (family == Family::mpeg)
     {
@@ -350,7 +382,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         const bool opus = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
         const auto granule = opus ? static_cast<std::int64_t> (static_cast<double> (got) * 48000.0 / rate) : got;
 
-        if (! oggPagesCover (file, ended ? INT64_MAX : granule, INT64_MAX))
+        if (oggPagesCover (file, ended ? INT64_MAX : granule, INT64_MAX) < 0)
             return fail (Outcome::damaged);
     }
 

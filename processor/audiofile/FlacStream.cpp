@@ -242,7 +242,7 @@ bool oggStartsAsFlac (const FileBytes& file)
 
 } // namespace
 
-FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits)
+FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, std::int64_t oggBytes)
 {
     FileStart result;
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
@@ -264,7 +264,7 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
         if (! oggStartsAsFlac (file))
             return fail (Outcome::notItsFormat);
 
-        d.view.addRest (0);
+        d.view.addRange (0, oggBytes);
     }
     else
     {

@@ -14,6 +14,9 @@ namespace kelm::audiofile
 // differ from STREAMINFO, a stream that ends short of its declared length within the part used,
 // or (native FLAC) one whose bytes end inside a frame is `damaged`. Of native FLAC only the
 // tags' and metadata blocks' headers, STREAMINFO and the frames used are read.
-FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits);
+//
+// In Ogg the decoder reads no more than the first oggBytes bytes of the file: the caller's walk
+// of the pages that hold the part used.
+FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, std::int64_t oggBytes = INT64_MAX);
 
 } // namespace kelm::audiofile

@@ -51,7 +51,7 @@ void setOggCrc (OggPage& page)
         h[22 + i] = static_cast<unsigned char> (crc >> (8 * i));
 }
 
-bool oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t maxBytesBefore)
+std::int64_t oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t maxBytesBefore)
 {
     OggPage page;
     std::int64_t position = 0;
@@ -62,12 +62,12 @@ bool oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t ma
     for (;;)
     {
         if (position >= maxBytesBefore || ! readOggPage (file, position, page))
-            return false;
+            return -1;
 
         if (first || page.serial() == serial)
         {
             if (! first && page.sequence() != sequence + 1)
-                return false;
+                return -1;
 
             first = false;
             serial = page.serial();
@@ -75,7 +75,7 @@ bool oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t ma
             const auto pageGranule = page.granule();
 
             if (page.endsStream() || (pageGranule >= granule && pageGranule != -1))
-                return true;
+                return position + static_cast<std::int64_t> (page.bytes.size());
         }
 
         position += static_cast<std::int64_t> (page.bytes.size());

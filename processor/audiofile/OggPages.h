@@ -63,11 +63,11 @@ void setOggCrc (OggPage& page);
 // Walks the Ogg pages from the start of the file, checking each page as readOggPage does and,
 // for the first logical stream (the first page's), that its page sequence numbers follow one
 // another, until that stream has ended (its end-of-stream page) or its granule position has
-// reached `granule`. Pages of other streams are checked and passed over. Returns false when a
-// page is damaged or missing, when the file or its run of pages ends before either (a file
-// cut short, whose decoder would only report that it ran out of pages), or when a page starts
-// at or past maxBytesBefore before the walk is done. What follows the pages used is never
-// read. Not checked: the packets inside the pages.
-bool oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t maxBytesBefore);
+// reached `granule`. Pages of other streams are checked and passed over. Returns the position
+// just past the page that ended the walk, or -1 when a page is damaged or missing, when the file
+// or its run of pages ends before either (a file cut short, whose decoder would only report that
+// it ran out of pages), or when a page starts at or past maxBytesBefore before the walk is done.
+// What follows the pages used is never read. Not checked: the packets inside the pages.
+std::int64_t oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t maxBytesBefore);
 
 } // namespace kelm::audiofile

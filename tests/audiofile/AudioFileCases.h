@@ -284,6 +284,8 @@ inline std::vector<FileCase> bigFileCases()
         { "40 MB picture.ogg", madeBy (oggWithPicture, vorbis, 40 << 20), FileCase::damaged },
         { "40 MB picture.opus", madeBy (oggWithPicture, opus, 40 << 20), FileCase::damaged },
         { "200 MB of another stream first.ogg", madeBy (oggAfterOtherStream, 200 << 20), FileCase::damaged },
+        { "cut, 1 GB of zeros after.ogg", madeBy (oggCutWithZerosAfter, vorbis, std::int64_t (1) << 30), FileCase::damaged },
+        { "cut, 1 GB of zeros after.opus", madeBy (oggCutWithZerosAfter, opus, std::int64_t (1) << 30), FileCase::damaged },
     };
 }
 
