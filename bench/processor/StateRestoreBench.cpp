@@ -105,6 +105,8 @@ BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, wav_1GB_zeros_after, "zeros afte
 // budget for what comes before the audio: refused.
 BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_40MB_picture, "picture.ogg",
                    [] (const std::string& path) { return oggWithPicture (path, vorbis, std::int64_t (40) << 20); }, false)->Unit (benchmark::kMillisecond);
-// Ogg Vorbis cut after half a second of its audio into a file of 1 GB of zeros (sparse): refused.
+// Ogg Vorbis and FLAC cut after half a second into a file of 1 GB of zeros (sparse): refused.
 BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_cut_1GB_zeros_after, "cut.ogg",
-                   [] (const std::string& path) { return oggCutWithZerosAfter (path, vorbis, std::int64_t (1) << 30); }, false)->Unit (benchmark::kMillisecond);
+                   [] (const std::string& path) { return cutIntoZeros (path, vorbis, std::int64_t (1) << 30); }, false)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, flac_cut_1GB_zeros_after, "cut.flac",
+                   [] (const std::string& path) { return cutIntoZeros (path, flac16, std::int64_t (1) << 30); }, false)->Unit (benchmark::kMillisecond);

@@ -33,6 +33,16 @@ constexpr std::int64_t mixFrames = 4096;
 // ahead of the frames used stays small.
 constexpr std::size_t maxReadBytes = 8192;
 
+// Bytes that the frames of n samples per channel may take, far beyond what any encoder writes:
+// eight bytes a sample and channel, a frame of the largest block size more, and room for frame
+// headers. A frame cut short into zeros would otherwise let the decoder read its residual's
+// unary codes on through whatever follows.
+std::int64_t frameBytesBound (std::int64_t samples, int channels)
+{
+    constexpr std::int64_t largestBlock = 65535;
+    return (samples + largestBlock) * channels * 8 + (std::int64_t (1) << 20);
+}
+
 // Where a native stream's STREAMINFO and first frame are, found by walking the tags and
 // metadata block headers with positioned reads: no other block is ever read.
 struct NativeLayout
@@ -90,9 +100,12 @@ struct Decoding
 {
     explicit Decoding (const FileBytes& file) : view (file) {}
 
-    // The bytes the decoder sees, and where it reads next.
+    // The bytes the decoder sees, where it reads next and where it must stop.
     FileView view;
     std::int64_t position = 0;
+    std::int64_t end = INT64_MAX;
+
+    std::int64_t readableEnd() const { return std::min (view.size(), end); }
 
     bool failed = false; // an error reported, a frame out of sequence or unlike STREAMINFO
     bool hasInfo = false;
@@ -120,7 +133,7 @@ struct Decoding
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
 
-        const auto length = d.view.size();
+        const auto length = d.readableEnd();
 
         if (d.position >= length)
         {
@@ -160,7 +173,7 @@ struct Decoding
     static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* user)
     {
         const auto& d = of (user);
-        return d.position >= d.view.size();
+        return d.position >= d.readableEnd();
     }
 
     static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* user)
@@ -313,6 +326,11 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
         return fail (plan.outcome);
 
     d.wanted = plan.frames;
+
+    // The frames of what is used lie within a bounded stretch after the head.
+    if (! inOgg)
+        d.end = viewHeadSize + frameBytesBound (plan.frames, static_cast<int> (d.info.channels));
+
     d.mono.assign (static_cast<std::size_t> (plan.frames), 0.0f);
     d.block.resize (static_cast<std::size_t> (mixFrames * d.info.channels));
 

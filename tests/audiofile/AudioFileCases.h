@@ -284,8 +284,10 @@ inline std::vector<FileCase> bigFileCases()
         { "40 MB picture.ogg", madeBy (oggWithPicture, vorbis, 40 << 20), FileCase::damaged },
         { "40 MB picture.opus", madeBy (oggWithPicture, opus, 40 << 20), FileCase::damaged },
         { "200 MB of another stream first.ogg", madeBy (oggAfterOtherStream, 200 << 20), FileCase::damaged },
-        { "cut, 1 GB of zeros after.ogg", madeBy (oggCutWithZerosAfter, vorbis, std::int64_t (1) << 30), FileCase::damaged },
-        { "cut, 1 GB of zeros after.opus", madeBy (oggCutWithZerosAfter, opus, std::int64_t (1) << 30), FileCase::damaged },
+        { "cut, 1 GB of zeros after.ogg", madeBy (cutIntoZeros, vorbis, std::int64_t (1) << 30), FileCase::damaged },
+        { "cut, 1 GB of zeros after.opus", madeBy (cutIntoZeros, opus, std::int64_t (1) << 30), FileCase::damaged },
+        { "cut, 1 GB of zeros after.flac", madeBy (cutIntoZeros, flac16, std::int64_t (1) << 30), FileCase::damaged },
+        { "cut, 1 GB of zeros after.mp3", madeBy (cutIntoZeros, mp3, std::int64_t (1) << 30), FileCase::damaged },
     };
 }
 

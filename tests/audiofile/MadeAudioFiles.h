@@ -482,28 +482,16 @@ inline bool oggHeaders (const std::vector<OggPageParts>& pages, size_t count, st
     return false;
 }
 
-// Five seconds of Ogg Vorbis or Opus (format as for encode) cut after its headers and its first
-// half second of audio, then `zeros` bytes of zeros (sparse on disk): a copy that stopped early
-// into a file of its full size.
-inline bool oggCutWithZerosAfter (const std::string& path, int format, std::int64_t zeros)
+// Five seconds of a compressed format (as for encode) cut after its first tenth, then `zeros`
+// bytes of zeros (sparse on disk): a copy that stopped early into a file of its full size.
+inline bool cutIntoZeros (const std::string& path, int format, std::int64_t zeros)
 {
     if (! encode (path, format, 48000, 1, 5 * 48000))
         return false;
 
-    const auto pages = oggPagesOf (readBytes (path));
-
-    Bytes kept;
-
-    for (const auto& page : pages)
-    {
-        if (page.granule > 24000)
-            break;
-
-        const auto bytes = oggPageBytes (page);
-        kept.insert (kept.end(), bytes.begin(), bytes.end());
-    }
-
-    return writeBytes (path, kept) && extendWithZeros (path, static_cast<std::int64_t> (kept.size()) + zeros);
+    auto bytes = readBytes (path);
+    bytes.resize (bytes.size() / 10);
+    return writeBytes (path, bytes) && extendWithZeros (path, static_cast<std::int64_t> (bytes.size()) + zeros);
 }
 
 // A second of Ogg Vorbis or Opus (format as for encode) whose comment header carries a cover
