@@ -284,11 +284,13 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         if (startsWith (first, "\x7f" "FLAC", 5))
             return decodeFlac (file, true, limits, std::move (result), end);
 
-        if (startsWith (first, "\x01" "vorbis", 7) && ! vorbisHeadersDecode (file, limits.maxOggBytesBeforeAudio))
-            return fail (Outcome::damaged);
-
+        // libsndfile is shown only the codecs read here.
         if (startsWith (first, "OpusHead", 8))
             viewOpusAt48k (first, end, view);
+        else if (! startsWith (first, "\x01" "vorbis", 7))
+            return fail (Outcome::unsupported);
+        else if (! vorbisHeadersDecode (file, limits.maxOggBytesBeforeAudio))
+            return fail (Outcome::damaged);
         else
             view.addRange (0, end);
     }
@@ -298,6 +300,10 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         // always skip itself), and is shown an information frame's count that is too small as
         // what the stream holds.
         mpeg = findMpegStream (file, limits.maxSeconds);
+
+        // Without a frame the decoder would take the bytes for whatever other format they start as.
+        if (mpeg.firstFrame < 0)
+            return fail (Outcome::notItsFormat);
 
         if (mpeg.countAt >= 0)
         {
@@ -309,7 +315,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         }
         else
         {
-            view.addRest (std::max<std::int64_t> (mpeg.firstFrame, 0));
+            view.addRest (mpeg.firstFrame);
         }
     }
     else

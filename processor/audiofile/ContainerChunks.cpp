@@ -99,9 +99,9 @@ bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t 
     {
         unsigned char ds64[8 + 24];
 
-        // Without a ds64 chunk the decoder finds no sizes and refuses the file itself.
+        // The ds64 chunk comes first and holds the sizes.
         if (! file.readAt (12, ds64, sizeof (ds64)) || ! isType (ds64, "ds64"))
-            return true;
+            return false;
 
         const std::int64_t length = le32 (ds64 + 4);
 
@@ -210,23 +210,19 @@ bool viewContainerChunks (const FileBytes& file, std::int64_t maxChunks, FileVie
 {
     unsigned char header[12] = {};
     Layout layout;
-    bool sound = true;
+    bool sound = false;
 
     if (! file.readAt (0, header, sizeof (header)))
-        sound = true; // too short for a header: the decoder refuses it
+        sound = false;
     else if ((isType (header, "RIFF") || isType (header, "RF64")) && isType (header + 8, "WAVE"))
         sound = walkRiff (file, header, maxChunks, layout);
     else if (isType (header, "FORM") && (isType (header + 8, "AIFF") || isType (header + 8, "AIFC")))
         sound = walkForm (file, maxChunks, layout);
 
-    if (! sound)
+    if (! sound || ! layout.format.found() || ! layout.data.found())
         return false;
 
-    if (layout.format.found() && layout.data.found())
-        lay (layout, view);
-    else
-        view.addRest (0);
-
+    lay (layout, view);
     return true;
 }
 

@@ -19,15 +19,16 @@ inline bool isPlaceholderSize (std::uint64_t size)
 // chunks that the decoder needs: the format ("fmt " or COMM) and the audio data ("data" or
 // SSND), in either order. Returns false when a chunk walked claims more than the file holds
 // (a file cut short, or a damaged size field, where other readers would take whatever follows
-// as audio), an RF64 file's ds64 sizes do not fit the file, or more than maxChunks chunks come
-// before those two.
+// as audio), an RF64 file lacks its ds64 chunk or its sizes do not fit the file, more than
+// maxChunks chunks come before those two, or either is missing: the decoder never walks chunks
+// of its own.
 //
 // On success `view` holds the file as the decoder is to see it: the container's header (with
 // an RF64 file's ds64 chunk), an AIFC file's FVER chunk when it comes first, the format chunk
 // and the data chunk, and nothing else; so that no chunk after the audio is read, however the
 // file goes on. A data chunk whose size is a placeholder runs to the end of the file; a WAV data
 // size of zero left by a writer to a pipe is shown as 0xffffffff, which the decoder reads as
-// "to the end of the file". A file lacking either chunk is shown whole: the decoder refuses it.
+// "to the end of the file".
 // The container's own size field is not checked: writers to pipes leave it wrong.
 bool viewContainerChunks (const FileBytes& file, std::int64_t maxChunks, FileView& view);
 

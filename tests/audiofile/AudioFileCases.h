@@ -48,6 +48,17 @@ inline std::function<bool (const std::string&)> libFlacThen (int bits, int chann
                      std::move (change));
 }
 
+// The bytes that a string of hexadecimal digits writes, two to a byte.
+inline Bytes fromHex (const char* hex)
+{
+    Bytes bytes;
+
+    for (; hex[0] != 0 && hex[1] != 0; hex += 2)
+        bytes.push_back (static_cast<unsigned char> (std::stoi (std::string (hex, 2), nullptr, 16)));
+
+    return bytes;
+}
+
 inline std::function<bool (const std::string&)> bytesOf (Bytes bytes)
 {
     return [bytes = std::move (bytes)] (const std::string& path) { return writeBytes (path, bytes); };
@@ -254,6 +265,17 @@ inline std::vector<FileCase> fileCases()
         // Files that are not of their extension's format, cut short, or too short.
         { "flac inside.wav", encodedThen (flac16, 48000, 1, 4800, leaveAsIs), FileCase::notItsFormat },
         { "text.mp3", bytesOf (Writer().text ("not a sound file, only a text with a name that says it is one\n").data), FileCase::notItsFormat },
+
+        // Files the fuzzer made: an RF64 file without its ds64 chunk, on whose chunks the decoder
+        // looped for good, and an Ogg Vorbis file with a damaged header named .mp3, which the
+        // decoder took for Ogg and leaked on.
+        { "rf64 without ds64.wav", bytesOf (fromHex ("524636345c030000574156454c495354ff0100000000001ff7ffffff03ffffff000000ffffffffdfffffff"
+                                                     "ff03efffff00000000008000a1072304006935ffffffff050000000000005555000000000000a1aeaea6"
+                                                     "ae23ffffffffffffffdfffffffff03ffffff000000ffffff5555554555553055000000000000000000")),
+          FileCase::damaged },
+        { "ogg inside.mp3", bytesOf (fromHex ("4f67675300020000000000000000e4816e040000000051edd7f3011e01766f72626973000000000180bb"
+                                              "000000000000f04f010000000000b8014f0000000000000000000000000000000000000000a54549656e2729")),
+          FileCase::notItsFormat },
         { "data cut.wav", bytesOf (wave (fmt16, pcm16, {}, 36 + 4000, 4000)), FileCase::damaged },
         { "seven samples.wav", bytesOf (wave (fmt16, samplesAs (16, false, false, 1, 7))), FileCase::empty },
     };
