@@ -61,8 +61,11 @@ struct FileStart
 //
 // Whatever the bytes, the read ends within a time set by the part of the file that is used and
 // the budgets in `limits` for what comes before it, not by what follows it, and touches no
-// memory beyond its own. The decoder is shown only what was checked: a WAV or AIFF file's
-// header, format and data chunks; an MP3 stream from its first frame. Refused as `damaged`: a
+// memory beyond its own. The decoder is shown only what was checked, so it never walks chunks or
+// guesses a format of its own: a WAV or AIFF file's header, format and data chunks (a file
+// lacking either is `damaged`); an MP3 stream from its first frame (none found: `notItsFormat`);
+// the Ogg pages that hold the part used, of a Vorbis or Opus stream (another codec but FLAC:
+// `unsupported`); for FLAC no more than the frames of the part used can take. Refused as `damaged`: a
 // file cut short within the part used; a chunk before the audio that claims more than the file
 // holds; an Ogg page that fails its checksum or is missing (sequence numbers that skip); an MP3
 // frame that is not where the one before it ends; more chunks or Ogg bytes before the audio
