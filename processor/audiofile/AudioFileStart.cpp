@@ -219,6 +219,13 @@ Outcome outcomeOfOpenError (int error)
     }
 }
 
+// A stream that ended before the time read must have ended as a whole, with its end-of-stream
+// page (the pages of the time read were walked before decoding).
+bool oggEndedWhole (const FileBytes& file, bool ended)
+{
+    return ! ended || oggPagesCover (file, INT64_MAX, INT64_MAX) >= 0;
+}
+
 // FLAC, native or inside Ogg (the first oggBytes of the file): libFLAC decodes it. The Ogg pages
 // used are checked as for the other codecs.
 FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, FileStart result, std::int64_t oggBytes = INT64_MAX)
@@ -232,7 +239,7 @@ FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, F
     const auto got = static_cast<std::int64_t> (flac.mono.size());
     const bool ended = got < static_cast<std::int64_t> (flac.sampleRate * limits.maxSeconds);
 
-    if (oggPagesCover (file, ended ? INT64_MAX : got, INT64_MAX) < 0)
+    if (! oggEndedWhole (file, ended))
     {
         result.outcome = Outcome::damaged;
         return result;
@@ -269,11 +276,18 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         if (oggPagesCover (file, 1, limits.maxOggBytesBeforeAudio) < 0 || ! readOggPage (file, 0, first))
             return fail (Outcome::damaged);
 
+        // libsndfile is shown only the codecs read here.
+        const bool flac = startsWith (first, "\x7f" "FLAC", 5);
+
+        if (! flac && ! startsWith (first, "OpusHead", 8) && ! startsWith (first, "\x01" "vorbis", 7))
+            return fail (Outcome::unsupported);
+
         // The decoder reads the pages that hold the part used, walked and checked here first, and
         // a little more for reading ahead; never what follows, so junk in place of the pages
-        // after them costs nothing.
+        // after them costs nothing. An identification header too short to give the rate is
+        // damaged.
         const auto used = granuleAfter (first, limits.maxSeconds);
-        const auto pagesEnd = used < 0 ? file.size() : oggPagesCover (file, used, INT64_MAX);
+        const auto pagesEnd = used < 0 ? -1 : oggPagesCover (file, used, INT64_MAX);
 
         if (pagesEnd < 0)
             return fail (Outcome::damaged);
@@ -281,14 +295,11 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         constexpr std::int64_t readAheadBytes = 64 * 1024;
         const auto end = std::min (file.size(), pagesEnd + readAheadBytes);
 
-        if (startsWith (first, "\x7f" "FLAC", 5))
+        if (flac)
             return decodeFlac (file, true, limits, std::move (result), end);
 
-        // libsndfile is shown only the codecs read here.
         if (startsWith (first, "OpusHead", 8))
             viewOpusAt48k (first, end, view);
-        else if (! startsWith (first, "\x01" "vorbis", 7))
-            return fail (Outcome::unsupported);
         else if (! vorbisHeadersDecode (file, limits.maxOggBytesBeforeAudio))
             return fail (Outcome::damaged);
         else
@@ -382,15 +393,8 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     // with its end-of-stream page, an MP3 stream with all its frames.
     const bool ended = got < length;
 
-    if (family == Family::ogg)
-    {
-        // Opus counts its granule positions at 48 kHz whatever rate it decodes to.
-        const bool opus = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
-        const auto granule = opus ? static_cast<std::int64_t> (static_cast<double> (got) * 48000.0 / rate) : got;
-
-        if (oggPagesCover (file, ended ? INT64_MAX : granule, INT64_MAX) < 0)
-            return fail (Outcome::damaged);
-    }
+    if (family == Family::ogg && ! oggEndedWhole (file, ended))
+        return fail (Outcome::damaged);
 
     if (family == Family::mpeg && ! mpegFramesChain (file, mpeg, got, ended))
         return fail (Outcome::damaged);
