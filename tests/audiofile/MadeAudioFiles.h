@@ -6,6 +6,7 @@
 // tools produce.
 
 #include "../../processor/audiofile/OggPages.h"
+#include "../support/ReturnsWithin.h"
 
 #include <FLAC/stream_encoder.h>
 #include <sndfile.h>
@@ -669,20 +670,6 @@ inline Bytes id3v24WithFooter()
     return Writer().add (header ("ID3")).text ("TIT2").be (4, 4).be (0, 2).le (3, 1).text ("cab").add (header ("3DI"));
 }
 
-// Runs the call on a thread of its own and waits up to a time that only a hang exceeds. A call
-// still running then cannot be stopped: it is left behind and false returned, so that the test
-// fails instead of hanging.
-template <typename Call>
-bool returnsWithin (std::chrono::seconds limit, Call call)
-{
-    auto* pending = new std::future<void> (std::async (std::launch::async, std::move (call)));
-
-    if (pending->wait_for (limit) != std::future_status::ready)
-        return false; // kept: its destructor would wait for the call
-
-    pending->get();
-    delete pending;
-    return true;
-}
+using kelm::test::returnsWithin;
 
 } // namespace kelm::madefiles

@@ -1,11 +1,12 @@
 #include "StateBlob.h"
 #include "StateBlobBytes.h"
-#include "../statexml/BoundedParse.h"
+#include "../support/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 
 using namespace kelm;
@@ -290,8 +291,10 @@ TEST (StateBlob, RefusesWhatEarlierReadersTookOrHungOn)
     for (const auto& [name, text] : kelm::test::misreadStateTexts())
     {
         SCOPED_TRACE (name);
-        const auto valid = kelm::statexml::test::runBounded ([blob = blobFromBytes (text)] { return read (blob).isValid(); });
-        ASSERT_TRUE (valid.has_value()) << "did not return";
+        auto valid = std::make_shared<bool> (true);
+        ASSERT_TRUE (kelm::test::returnsWithin (std::chrono::seconds (10), [valid, blob = blobFromBytes (text)] {
+            *valid = read (blob).isValid();
+        })) << "did not return";
         EXPECT_FALSE (*valid);
     }
 }

@@ -2,11 +2,11 @@
 
 #include "StateXml.h"
 
-#include <chrono>
-#include <future>
+#include "../support/ReturnsWithin.h"
+
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace kelm::statexml::test
 {
@@ -17,29 +17,18 @@ struct Parsed
     Element root;
 };
 
-// Runs fn on a thread of its own and waits at most `limit` for its result: a call that hangs
-// fails the test that asked (nullopt) instead of freezing the run. fn must own what it reads.
-template <typename Function>
-auto runBounded (Function fn, std::chrono::seconds limit = std::chrono::seconds (10)) -> std::optional<decltype (fn())>
-{
-    std::packaged_task<decltype (fn())()> task (std::move (fn));
-    auto result = task.get_future();
-    std::thread (std::move (task)).detach();
-
-    if (result.wait_for (limit) != std::future_status::ready)
-        return std::nullopt;
-
-    return result.get();
-}
-
-// Parses a copy of the text within runBounded's time limit.
+// Parses a copy of the text on a thread of its own: nullopt when that takes longer than only a
+// hang would, so that the test fails instead of freezing the run.
 inline std::optional<Parsed> parseBounded (std::string text, const Limits& limits = {})
 {
-    return runBounded ([text = std::move (text), limits] {
-        Parsed parsed;
-        parsed.accepted = parseDocument (text.data(), text.size(), parsed.root, limits);
-        return parsed;
-    });
+    auto parsed = std::make_shared<Parsed>();
+
+    if (! ::kelm::test::returnsWithin (std::chrono::seconds (10), [parsed, text = std::move (text), limits] {
+            parsed->accepted = parseDocument (text.data(), text.size(), parsed->root, limits);
+        }))
+        return std::nullopt;
+
+    return *parsed;
 }
 
 // A tree as one line with every byte outside printable ASCII escaped, for comparing trees and
