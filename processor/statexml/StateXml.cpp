@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -14,30 +15,33 @@ namespace kelm::statexml
 namespace
 {
 
-// References that XML 1.0 refuses but JUCE's writer writes for characters a string may hold:
-// the C0 controls other than tab, line feed and carriage return (as themselves), U+FFFE and
-// U+FFFF (as 32 and 33). Each is rewritten before parsing into a reference to base + its
-// index, base chosen so that nothing in the document already names [base, base + mappedCount).
-constexpr std::uint32_t mappedCount = 34;
+// JUCE's XML writer writes every character of a string that is not printable ASCII as a
+// decimal reference to the code point its loose UTF-8 decoding yields: up to 0x3fffff (a lead
+// byte from 0xf8 still starts four bytes). Some of these XML refuses: the C0 controls other
+// than tab, line feed and carriage return, surrogates, U+FFFE and U+FFFF, and everything past
+// U+10FFFF. Before parsing, each such reference is rewritten to the marker followed by the
+// value in six hexadecimal digits, and each marker already in the document, raw or as a
+// reference, is doubled. After parsing, attribute values read a doubled marker as one and a
+// marker with its digits as JUCE's own UTF-8 bytes for the value. The rewrite changes no
+// document's acceptance: element text other than whitespace is refused anyway, a name holding
+// the marker is refused (the parser takes no such name either), and in comments and processing
+// instructions it means nothing either way.
+constexpr std::uint32_t markerCodePoint = 0x10fffd; // the last private-use character of plane 16
+constexpr std::string_view marker = "\xf4\x8f\xbf\xbd";
+constexpr std::size_t valueDigits = 6;
+constexpr std::uint32_t largestWritten = 0x3fffff;
 
-int mappedIndex (std::uint32_t codePoint)
+bool isCarried (std::uint32_t v)
 {
-    if (codePoint < 32)
-        return codePoint == 0 || codePoint == '\t' || codePoint == '\n' || codePoint == '\r' ? -1 : static_cast<int> (codePoint);
+    if (v < 32)
+        return v != 0 && v != '\t' && v != '\n' && v != '\r';
 
-    if (codePoint == 0xfffe || codePoint == 0xffff)
-        return static_cast<int> (codePoint - 0xfffe + 32);
-
-    return -1;
+    return (v >= 0xd800 && v <= 0xdfff) || v == 0xfffe || v == 0xffff || (v > 0x10ffff && v <= largestWritten);
 }
 
-// Private-use blocks of planes 15 and 16, far from their ends' non-characters.
-constexpr std::uint32_t baseCandidates[] = { 0xf0000, 0xf4000, 0xf8000, 0xfc000, 0x100000, 0x104000, 0x108000, 0x10c000 };
-constexpr std::size_t numCandidates = sizeof (baseCandidates) / sizeof (baseCandidates[0]);
-
 // A numeric character reference as XML writes it: "&#" digits ";" or "&#x" hex digits ";"
-// (lower-case x only; the digits in any case, with any leading zeros). Values past U+10FFFF
-// are held as 0x110000.
+// (lower-case x only; the digits in any case, with any leading zeros). Values past
+// largestWritten are held as largestWritten + 1.
 struct Reference
 {
     std::size_t end = 0; // one past the ';'
@@ -48,7 +52,7 @@ bool readReference (std::string_view text, std::size_t at, Reference& ref)
 {
     const auto n = text.size();
 
-    if (at + 2 >= n || text[at] != '&' || text[at + 1] != '#')
+    if (n - at < 3 || text[at] != '&' || text[at + 1] != '#')
         return false;
 
     auto i = at + 2;
@@ -71,10 +75,7 @@ bool readReference (std::string_view text, std::size_t at, Reference& ref)
         else
             break;
 
-        value = value * (hex ? 16u : 10u) + digit;
-
-        if (value > 0x10ffff)
-            value = 0x110000;
+        value = std::min (value * (hex ? 16u : 10u) + digit, largestWritten + 1);
     }
 
     if (i == digitsStart || i >= n || text[i] != ';')
@@ -85,127 +86,134 @@ bool readReference (std::string_view text, std::size_t at, Reference& ref)
     return true;
 }
 
-// Rewrites the references of mappedIndex's characters (see above) into the private-use range
-// at a base that the document does not use, raw or as a reference. This is lexical: a
-// reference can only start with "&#", and where such a token is no reference (in a comment or
-// processing instruction) it means nothing either way. Returns false when every candidate base
-// is in use. base is 0 when there was nothing to rewrite.
-bool rewriteMappedReferences (std::string_view text, std::string& out, std::uint32_t& base)
+// Rewrites the document as described above into out. Returns false, leaving out alone, when
+// there is nothing to rewrite.
+bool rewriteReferences (std::string_view text, std::string& out)
 {
-    bool inUse[numCandidates] = {};
-    bool anyMapped = false;
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::size_t copied = 0;
+    bool changed = false;
 
-    const auto markUsed = [&inUse] (std::uint32_t codePoint) {
-        for (std::size_t c = 0; c < numCandidates; ++c)
-            if (codePoint - baseCandidates[c] < mappedCount)
-                inUse[c] = true;
+    const auto copyTo = [&] (std::size_t end) {
+        if (! changed)
+        {
+            out.clear();
+            out.reserve (text.size() + text.size() / 2);
+            changed = true;
+        }
+
+        out.append (text.substr (copied, end - copied));
     };
-
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text.data());
-
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        Reference ref;
-
-        if (readReference (text, i, ref))
-        {
-            markUsed (ref.value);
-            anyMapped = anyMapped || mappedIndex (ref.value) >= 0;
-        }
-        else if (bytes[i] >= 0xf0 && bytes[i] <= 0xf7 && i + 3 < text.size())
-        {
-            // Any four-byte form, read loosely: malformed ones are refused by the parser anyway.
-            markUsed (((bytes[i] & 0x07u) << 18) | ((bytes[i + 1] & 0x3fu) << 12) | ((bytes[i + 2] & 0x3fu) << 6)
-                      | (bytes[i + 3] & 0x3fu));
-        }
-    }
-
-    base = 0;
-
-    if (! anyMapped)
-        return true;
-
-    for (std::size_t c = 0; c < numCandidates && base == 0; ++c)
-        if (! inUse[c])
-            base = baseCandidates[c];
-
-    if (base == 0)
-        return false;
-
-    out.clear();
-    out.reserve (text.size() + text.size() / 2);
 
     for (std::size_t i = 0; i < text.size();)
     {
         Reference ref;
 
-        if (readReference (text, i, ref) && mappedIndex (ref.value) >= 0)
+        if (text[i] == '&' && readReference (text, i, ref) && (isCarried (ref.value) || ref.value == markerCodePoint))
         {
-            static const char hexDigits[] = "0123456789abcdef";
-            const auto codePoint = base + static_cast<std::uint32_t> (mappedIndex (ref.value));
-            out += "&#x";
+            copyTo (i);
+            out += marker;
 
-            for (int shift = 20; shift >= 0; shift -= 4)
-                out += hexDigits[(codePoint >> shift) & 0xf];
+            if (ref.value == markerCodePoint)
+                out += marker;
+            else
+                for (int d = static_cast<int> (valueDigits) - 1; d >= 0; --d)
+                    out += hexDigits[(ref.value >> (4 * d)) & 0xf];
 
-            out += ';';
-            i = ref.end;
+            i = copied = ref.end;
+        }
+        else if (text.compare (i, marker.size(), marker) == 0)
+        {
+            copyTo (i + marker.size());
+            out += marker;
+            i = copied = i + marker.size();
         }
         else
         {
-            out += text[i++];
+            ++i;
         }
     }
 
+    if (changed)
+        out.append (text.substr (copied));
+
+    return changed;
+}
+
+int hexValue (char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// JUCE's UTF-8 form of a code point (CharPointer_UTF8::write): a four-byte form for everything
+// from U+10000, with the lead byte 0xf0 | (c >> 18) also past U+10FFFF.
+void appendJuceUtf8 (std::string& out, std::uint32_t c)
+{
+    if (c < 0x80)
+    {
+        out += static_cast<char> (c);
+        return;
+    }
+
+    static constexpr unsigned char leads[] = { 0, 0xc0, 0xe0, 0xf0 };
+    const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    out += static_cast<char> (leads[extra] | (c >> (6 * extra)));
+
+    for (int k = extra - 1; k >= 0; --k)
+        out += static_cast<char> (0x80u | ((c >> (6 * k)) & 0x3fu));
+}
+
+// An attribute value from the parser with the rewrite undone. Returns false if the value
+// holds the marker in a form the rewrite does not make.
+bool restoreValue (std::string_view value, std::string& out)
+{
+    out.clear();
+    std::size_t from = 0;
+
+    for (auto at = value.find (marker); at != std::string_view::npos; at = value.find (marker, from))
+    {
+        out.append (value.substr (from, at - from));
+        const auto rest = value.substr (at + marker.size());
+
+        if (rest.compare (0, marker.size(), marker) == 0)
+        {
+            out += marker;
+            from = at + 2 * marker.size();
+            continue;
+        }
+
+        if (rest.size() < valueDigits)
+            return false;
+
+        std::uint32_t code = 0;
+
+        for (std::size_t d = 0; d < valueDigits; ++d)
+        {
+            const auto h = hexValue (rest[d]);
+
+            if (h < 0)
+                return false;
+
+            code = code * 16 + static_cast<std::uint32_t> (h);
+        }
+
+        if (! isCarried (code))
+            return false;
+
+        appendJuceUtf8 (out, code);
+        from = at + marker.size() + valueDigits;
+    }
+
+    out.append (value.substr (from));
     return true;
 }
 
-// An attribute value from the parser with the private-use characters at base read back as the
-// characters their references named.
-std::string restoreMapped (const char* value, std::uint32_t base)
+bool holdsMarker (const char* s)
 {
-    std::string out (value);
-
-    if (base == 0)
-        return out;
-
-    std::size_t w = 0;
-    const auto n = out.size();
-
-    for (std::size_t i = 0; i < n;)
-    {
-        const auto lead = static_cast<unsigned char> (out[i]);
-
-        // The parser hands over strict UTF-8: a lead byte from 0xf0 starts four bytes.
-        if (lead >= 0xf0 && i + 4 <= n)
-        {
-            const auto codePoint = ((lead & 0x07u) << 18) | ((static_cast<unsigned char> (out[i + 1]) & 0x3fu) << 12)
-                                 | ((static_cast<unsigned char> (out[i + 2]) & 0x3fu) << 6)
-                                 | (static_cast<unsigned char> (out[i + 3]) & 0x3fu);
-            const auto index = codePoint - base;
-
-            if (index < 32)
-            {
-                out[w++] = static_cast<char> (index);
-                i += 4;
-                continue;
-            }
-
-            if (index < mappedCount)
-            {
-                out[w++] = '\xef';
-                out[w++] = '\xbf';
-                out[w++] = index == 32 ? '\xbe' : '\xbf';
-                i += 4;
-                continue;
-            }
-        }
-
-        out[w++] = out[i++];
-    }
-
-    out.resize (w);
-    return out;
+    return std::string_view (s).find (marker) != std::string_view::npos;
 }
 
 struct Reader
@@ -213,7 +221,7 @@ struct Reader
     XML_Parser parser;
     const Limits& limits;
     Element& root;
-    std::uint32_t base;
+    bool rewritten;
     std::vector<Element*> open;
     int elements = 0;
     int attributes = 0;
@@ -255,12 +263,20 @@ struct Reader
 
             element->name = name;
 
+            if (r.rewritten && holdsMarker (name))
+                return r.refuse();
+
             for (auto** a = atts; *a != nullptr; a += 2)
             {
                 if (++r.attributes > r.limits.maxAttributes)
                     return r.refuse();
 
-                element->attributes.emplace_back (a[0], restoreMapped (a[1], r.base));
+                auto& value = element->attributes.emplace_back (a[0], std::string()).second;
+
+                if (! r.rewritten)
+                    value = a[1];
+                else if (holdsMarker (a[0]) || ! restoreValue (a[1], value))
+                    return r.refuse();
             }
 
             r.open.push_back (element);
@@ -314,13 +330,9 @@ bool parseDocument (const char* text, std::size_t length, Element& root, const L
         return false;
 
     const std::string_view original (text, length);
-    std::string rewritten;
-    std::uint32_t base = 0;
-
-    if (! rewriteMappedReferences (original, rewritten, base))
-        return false;
-
-    const auto document = base != 0 ? std::string_view (rewritten) : original;
+    std::string rewrittenText;
+    const bool rewritten = rewriteReferences (original, rewrittenText);
+    const auto document = rewritten ? std::string_view (rewrittenText) : original;
 
     if (document.size() > static_cast<std::size_t> (INT_MAX))
         return false;
@@ -331,7 +343,7 @@ bool parseDocument (const char* text, std::size_t length, Element& root, const L
     if (parser == nullptr)
         return false;
 
-    Reader reader { parser.get(), limits, root, base, {} };
+    Reader reader { parser.get(), limits, root, rewritten, {} };
     XML_SetUserData (parser.get(), &reader);
     XML_SetElementHandler (parser.get(), Reader::onStart, Reader::onEnd);
     XML_SetCharacterDataHandler (parser.get(), Reader::onText);

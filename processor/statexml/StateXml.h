@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,20 @@ struct Limits
 // no document type declaration, no CDATA section and no text other than XML whitespace.
 // Comments, processing instructions and the XML declaration are read past.
 //
-// One exception to XML 1.0: numeric character references to the C0 controls other than tab,
-// line feed and carriage return, and to U+FFFE and U+FFFF, are read as those characters in
-// attribute values (JUCE's XML writer writes them so for any string that holds them). Every
-// other reference to a code point that is not an XML character, U+0000 included, is refused.
+// One exception to XML 1.0: in attribute values, numeric character references to what JUCE's
+// XML writer writes for a string's characters but XML refuses (the C0 controls other than tab,
+// line feed and carriage return, surrogates, U+FFFE, U+FFFF, and values past U+10FFFF up to
+// 0x3fffff, which JUCE's loose UTF-8 decoding yields) are read as the bytes JUCE's own UTF-8
+// encoding gives them (a four-byte form with lead byte 0xf0 | (value >> 18) from U+10000 on).
+// References to U+0000 or past 0x3fffff, and these references outside attribute values, are
+// refused.
 bool parseDocument (const char* text, std::size_t length, Element& root, const Limits& limits = {});
+
+// Reads a saved number as JUCE's String::getDoubleValue does (leading ASCII whitespace, one
+// sign, "nan" and "inf" in any case, digits with at most one point, then an exponent; the first
+// 18 significant digits count; anything after the number is ignored and no number reads as 0),
+// except that an exponent of any length is read as its value: a number too large for a double
+// reads as an infinity and one too small as zero, where JUCE's own reading overflows an int.
+double readNumber (std::string_view text);
 
 } // namespace kelm::statexml

@@ -4,6 +4,7 @@
 
 #include "../support/ReturnsWithin.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,13 +19,16 @@ struct Parsed
 };
 
 // Parses a copy of the text on a thread of its own: nullopt when that takes longer than only a
-// hang would, so that the test fails instead of freezing the run.
-inline std::optional<Parsed> parseBounded (std::string text, const Limits& limits = {})
+// hang would, so that the test fails instead of freezing the run. The copy has no byte after
+// the text (no terminating zero), so that the sanitizer build sees any read past its end.
+inline std::optional<Parsed> parseBounded (const std::string& text, const Limits& limits = {})
 {
     auto parsed = std::make_shared<Parsed>();
+    std::shared_ptr<char[]> copy (new char[std::max<std::size_t> (text.size(), 1)]);
+    std::copy (text.begin(), text.end(), copy.get());
 
-    if (! ::kelm::test::returnsWithin (std::chrono::seconds (10), [parsed, text = std::move (text), limits] {
-            parsed->accepted = parseDocument (text.data(), text.size(), parsed->root, limits);
+    if (! ::kelm::test::returnsWithin (std::chrono::seconds (10), [parsed, copy, size = text.size(), limits] {
+            parsed->accepted = parseDocument (copy.get(), size, parsed->root, limits);
         }))
         return std::nullopt;
 

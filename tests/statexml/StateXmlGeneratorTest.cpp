@@ -29,17 +29,18 @@ Limits generatorLimits()
     return limits;
 }
 
-// The private-use blocks the reader may move control references to, each reserved for 34 code
-// points from its start; a document naming a code point in all of them and a control reference
-// anywhere (comments and processing instructions too) is refused.
-constexpr std::uint32_t rewriteBlocks[] = { 0xf0000, 0xf4000, 0xf8000, 0xfc000, 0x100000, 0x104000, 0x108000, 0x10c000 };
-constexpr std::uint32_t rewriteRange = 34;
+// The marker the reader rewrites references with, and the references it rewrites: what JUCE's
+// writer writes but XML refuses.
+constexpr std::uint32_t marker = 0x10fffd;
 
-bool isRewrittenControl (std::uint32_t c)
+bool isCarried (std::uint32_t c)
 {
-    return (c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff;
+    return (c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r') || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe
+        || c == 0xffff || (c > 0x10ffff && c <= 0x3fffff);
 }
 
+// UTF-8 as JUCE writes it: the four-byte form with lead byte 0xf0 | (c >> 18) for every code
+// point from U+10000, up to 0x3fffff.
 void appendUtf8 (std::string& out, std::uint32_t c)
 {
     if (c < 0x80)
@@ -85,20 +86,9 @@ public:
         faulty = chance (0.5);
         faults = 0;
         elements = attributes = deepest = 0;
-        controlReference = false;
-        std::fill (std::begin (blockUsed), std::end (blockUsed), false);
 
         Generated g;
         prolog();
-
-        // Now and then a comment naming every block the reader may move control references to.
-        if (chance (0.05))
-        {
-            out += "<!--";
-            for (const auto block : rewriteBlocks)
-                out += reference (block + static_cast<std::uint32_t> (pick (static_cast<int> (rewriteRange))));
-            out += "-->";
-        }
 
         // Now and then a straight line of nested elements to the depth limit or one past it.
         chainDepth = chance (0.1) ? limits.maxDepth + pick (2) : 0;
@@ -117,12 +107,10 @@ public:
         if (fault (0.08))
             out.resize (static_cast<std::size_t> (pick (static_cast<int> (rootEnd))));
 
-        const bool noBlockFree = std::all_of (std::begin (blockUsed), std::end (blockUsed), [] (bool b) { return b; });
-
         g.text = out;
         g.faulty = faults > 0;
         g.accept = faults == 0 && elements <= limits.maxElements && attributes <= limits.maxAttributes
-                && deepest <= limits.maxDepth && out.size() <= limits.maxBytes && ! (controlReference && noBlockFree);
+                && deepest <= limits.maxDepth && out.size() <= limits.maxBytes;
         return g;
     }
 
@@ -133,8 +121,6 @@ private:
     bool faulty = false;
     int faults = 0;
     int elements = 0, attributes = 0, deepest = 0, chainDepth = 0;
-    bool controlReference = false;
-    bool blockUsed[std::size (rewriteBlocks)] = {};
 
     int pick (int n) { return n <= 0 ? 0 : static_cast<int> (rng() % static_cast<unsigned> (n)); }
     bool chance (double p) { return std::uniform_real_distribution<double> (0.0, 1.0) (rng) < p; }
@@ -152,28 +138,26 @@ private:
         return true;
     }
 
-    void noteCodePoint (std::uint32_t c, bool asReference)
-    {
-        for (std::size_t b = 0; b < std::size (rewriteBlocks); ++b)
-            if (c - rewriteBlocks[b] < rewriteRange)
-                blockUsed[b] = true;
-
-        controlReference = controlReference || (asReference && isRewrittenControl (c));
-    }
-
-    // Private-use code points in and just past the reader's rewrite ranges.
-    std::uint32_t privateUse() { return oneOf (rewriteBlocks) + static_cast<std::uint32_t> (pick (40)); }
-
-    // A character for a reference: the rewritten controls, private-use ones, markup, whitespace
-    // and characters of every UTF-8 length.
+    // A character for a reference: those the reader rewrites (the C0 controls, surrogates,
+    // U+FFFE, U+FFFF and code points past U+10FFFF up to 0x3fffff, ends of ranges more often),
+    // the marker and its neighbours, markup, whitespace and characters of every UTF-8 length.
     std::uint32_t referencedCharacter()
     {
-        static const std::uint32_t others[] = { 'A', ' ', '\t', '\n', '\r', '<', '&', '"', '\'', 0xe9, 0x4e2d, 0xfeff, 0xfffd, 0x1f600, 0x10fffd };
+        static const std::uint32_t ends[] = { 1, 8, 11, 12, 14, 31, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff,
+                                              0x110000, 0x1fffff, 0x200000, 0x3fffff };
+        static const std::uint32_t others[] = { 'A', ' ', '\t', '\n', '\r', '<', '&', '"', '\'', 0xe9, 0x4e2d, 0xfeff, 0xfffd,
+                                                0x1f600, marker - 1, marker, marker, 0x10ffff };
 
         switch (pick (4))
         {
-            case 0: return chance (0.8) ? static_cast<std::uint32_t> (1 + pick (31)) : 0xfffe + static_cast<std::uint32_t> (pick (2));
-            case 1: return privateUse();
+            case 0: return oneOf (ends);
+            case 1:
+            {
+                std::uint32_t c = 0;
+                while (! isCarried (c))
+                    c = 1 + static_cast<std::uint32_t> (rng() % 0x3fffff);
+                return c;
+            }
             default: return oneOf (others);
         }
     }
@@ -181,8 +165,8 @@ private:
     // A character that may stand raw in a value, comment or processing instruction.
     std::uint32_t rawCharacter()
     {
-        static const std::uint32_t others[] = { 0xe9, 0x4e2d, 0xfeff, 0xfffd, 0x1f600, 0x10fffd };
-        return chance (0.5) ? privateUse() : oneOf (others);
+        static const std::uint32_t others[] = { 0xe9, 0x4e2d, 0xfeff, 0xfffd, 0x1f600, 0xf0000, marker - 1, 0x10ffff };
+        return chance (0.4) ? marker : oneOf (others);
     }
 
     // A numeric reference to c in one of the forms XML allows: decimal or hexadecimal, leading
@@ -198,15 +182,10 @@ private:
             digits.insert (digits.begin(), hex ? digitSet[v % 16] : static_cast<char> ('0' + v % 10));
 
         digits.insert (0, static_cast<std::size_t> (pick (3)), '0');
-        noteCodePoint (c, true);
         return (hex ? "&#x" : "&#") + digits + ";";
     }
 
-    void raw (std::string& to, std::uint32_t c)
-    {
-        appendUtf8 (to, c);
-        noteCodePoint (c, false);
-    }
+    void raw (std::string& to, std::uint32_t c) { appendUtf8 (to, c); }
 
     // Writes an attribute value's text (without its quotes), and what the reader must make of it
     // to decoded.
@@ -218,7 +197,8 @@ private:
             {
                 case 0:
                 {
-                    static const std::string alphabet = "abcXYZ019 .,;:/-_()[]{}!?#%*+=~|>";
+                    // (Hex digits, which follow the marker in the rewritten text.)
+                    static const std::string alphabet = "abcdefXYZ019 .,;:/-_()[]{}!?#%*+=~|>";
                     for (int k = 1 + pick (6); k > 0; --k)
                     {
                         out += alphabet[static_cast<std::size_t> (pick (static_cast<int> (alphabet.size())))];
@@ -264,7 +244,7 @@ private:
                     if (! fault (0.1))
                         break;
 
-                    const char* const bad[] = { "&#0;", "&#x0;", "&#xD800;", "&#xdfff;", "&#x110000;", "&#xFFFFFFFF;", "&#99999999999;",
+                    const char* const bad[] = { "&#0;", "&#x0;", "&#4194304;", "&#x400000;", "&#xFFFFFFFF;", "&#99999999999;",
                                                 "&#X41;", "&#;", "&#x;", "&e;", "&AMP;", "&#12a;", "& ", "<", "\xff", "\xc0\xbc",
                                                 "\xe0\x80\xbc", "\xed\xa0\x80", "\x80", "\xf4\x90\x80\x80", "\xef\xbf\xbf", "\x01" };
                     out += chance (0.1) ? std::string (1, quote) : std::string (oneOf (bad));
@@ -358,7 +338,8 @@ private:
                 }
                 default:
                 {
-                    const char* const text[] = { "x", "&amp;", "&#65;", "&#1;", "\xc2\xa0", "&#160;", "<![CDATA[x]]>",
+                    const char* const text[] = { "x", "&amp;", "&#65;", "&#1;", "&#55296;", "&#1114112;", "&#x10fffd;", "\xf4\x8f\xbf\xbd",
+                                                 "\xc2\xa0", "&#160;", "<![CDATA[x]]>",
                                                  "<![CDATA[ ]]>", "<!DOCTYPE r>", "<?xml version=\"1.0\"?>", "\xef\xbb\xbf" };
                     if (fault (0.15))
                         out += oneOf (text);

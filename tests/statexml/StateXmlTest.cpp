@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +43,8 @@ TEST (StateXml, RefusesMalformedAndHostileDocuments)
 
     const std::pair<const char*, std::string> cases[] = {
         { "processing instruction then text", "<KelmMarquett><?p?>x</KelmMarquett>" },
-        { "reference to a surrogate", "<KelmMarquett a=\"&#xD800;\"/>" },
-        { "reference past U+10FFFF", "<KelmMarquett a=\"&#x110000;\"/>" },
+        { "reference past the largest code point JUCE's writer writes", "<KelmMarquett a=\"&#4194304;\"/>" },
+        { "the same in hex", "<KelmMarquett a=\"&#x400000;\"/>" },
         { "reference to 0xFFFFFFFF", "<KelmMarquett a=\"&#xFFFFFFFF;\"/>" },
         { "reference with twenty digits", "<KelmMarquett a=\"&#99999999999999999999;\"/>" },
         { "reference to U+0000", "<KelmMarquett a=\"&#0;\"/>" },
@@ -67,6 +69,15 @@ TEST (StateXml, RefusesMalformedAndHostileDocuments)
         { "text", "<a>x</a>" },
         { "text as a reference", "<a>&#65;</a>" },
         { "text as a control reference", "<a>&#1;</a>" },
+        { "text as a surrogate reference", "<a>&#55296;</a>" },
+        { "text as the marker", "<a>\xf4\x8f\xbf\xbd</a>" },
+        { "control reference between attributes", "<a b=\"1\"&#1;/>" },
+        { "control reference as an attribute name", "<a &#1;=\"1\"/>" },
+        { "control reference in the XML declaration", "<?xml version=\"1.0\" encoding=\"&#1;\"?><a/>" },
+        { "surrogate reference as the version", "<?xml version=\"&#55296;\"?><a/>" },
+        { "marker in an element name", "<a\xf4\x8f\xbf\xbd/>" },
+        { "marker in an attribute name", "<a b\xf4\x8f\xbf\xbd=\"1\"/>" },
+        { "marker as a reference in a name", "<a&#x10fffd;/>" },
         { "CDATA", "<a><![CDATA[x]]></a>" },
         { "empty CDATA", "<a><![CDATA[]]></a>" },
         { "unclosed root", "<KelmMarquett program=\"1\">" },
@@ -188,31 +199,29 @@ TEST (StateXml, ReadsWellFormedStatesExactly)
     }
 }
 
-// JUCE's writer writes the C0 controls and U+FFFE/U+FFFF of a string as numeric references,
-// which XML refuses; they read back as those characters, in every form a reference may take,
-// and private-use characters where they are rewritten to read back as themselves.
-TEST (StateXml, ControlReferencesAndPrivateUseCharactersReadBackExactly)
+// JUCE's writer writes every character of a string outside printable ASCII as a decimal
+// reference to the code point its loose UTF-8 decoding gives, up to 0x3fffff; those XML refuses
+// read back as JUCE's own UTF-8 bytes for them (a four-byte form with lead byte 0xf0 | (c >> 18)
+// from U+10000 on), in every form a reference may take. The marker the reader rewrites them
+// with (U+10FFFD) reads back as itself wherever it stands, raw or as a reference, beside hex
+// digits or other markers.
+TEST (StateXml, ReferencesJuceWritesReadBackAsJuceBytes)
 {
-    std::string references, expected;
+    std::string controls, controlBytes;
 
     for (unsigned c = 1; c < 32; ++c)
     {
         if (c == '\t' || c == '\n' || c == '\r')
             continue;
-        references += "&#" + std::to_string (c) + ";";
-        expected += static_cast<char> (c);
+        controls += "&#" + std::to_string (c) + ";";
+        controlBytes += static_cast<char> (c);
     }
 
-    references += "&#0001;&#x1f;&#x0001F;&#65534;&#xFFFF;";
-    expected += "\x01\x1f\x1f\xef\xbf\xbe\xef\xbf\xbf";
+    const std::string m = "\xf4\x8f\xbf\xbd";
 
-    // Private-use characters of seven of the eight blocks the rewrite chooses from, each at an
-    // end of the rewritten range; a reference into the eighth leaves none free.
-    const char* const privateUse[] = { "\xf3\xb0\x80\x80", "\xf3\xb4\x80\x85", "\xf3\xb8\x80\xa1", "\xf3\xbc\x80\x90",
-                                       "\xf4\x80\x80\x80", "\xf4\x84\x80\x80", "\xf4\x88\x80\x80" };
-    std::string raw;
-    for (const char* c : privateUse)
-        raw += c;
+    // Private-use characters of the eight blocks an earlier rewrite borrowed from.
+    const std::string borrowed = "\xf3\xb0\x80\x80\xf3\xb4\x80\x85\xf3\xb8\x80\xa1\xf3\xbc\x80\x90\xf4\x80\x80\x80"
+                                 "\xf4\x84\x80\x80\xf4\x88\x80\x80\xf4\x8c\x80\x80";
 
     // The value read from <r a="value"/>, or nullopt when the document is refused.
     const auto read = [] (const std::string& value) -> std::optional<std::string> {
@@ -230,14 +239,62 @@ TEST (StateXml, ControlReferencesAndPrivateUseCharactersReadBackExactly)
     };
 
     const Case cases[] = {
-        { "controls", references, expected },
-        { "controls beside private-use characters of seven blocks", raw + references + raw, raw + expected + raw },
-        { "every block in use, no control", raw + "&#x10C000;", raw + "\xf4\x8c\x80\x80" },
-        { "a private-use character just past the rewritten range", "&#1;&#xF0022;", "\x01\xf3\xb0\x80\xa2" },
+        { "controls", controls, controlBytes },
+        { "control forms", "&#0001;&#x1f;&#x0001F;&#x1F;", "\x01\x1f\x1f\x1f" },
+        { "first and last surrogate", "&#55296;&#xdfff;", "\xed\xa0\x80\xed\xbf\xbf" },
+        { "U+FFFE and U+FFFF", "&#65534;&#xFFFF;", "\xef\xbf\xbe\xef\xbf\xbf" },
+        { "just past U+10FFFF", "&#1114112;", "\xf4\x90\x80\x80" },
+        { "last with a lead byte up to 0xf7", "&#2097151;", "\xf7\xbf\xbf\xbf" },
+        { "first with lead byte 0xf8", "&#2097152;", "\xf8\x80\x80\x80" },
+        { "largest JUCE decodes", "&#4194303;&#x3FFFFF;", "\xff\xbf\xbf\xbf\xff\xbf\xbf\xbf" },
+        { "XML characters around them", "&#1114111;&#55295;&#57344;&#65533;&#9;&#10;&#13;",
+          "\xf4\x8f\xbf\xbf\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\t\n\r" },
+        { "marker raw, decimal and hex", m + "&#1114109;&#x10FFFD;&#x10fffd;", m + m + m + m },
+        { "marker before hex digits and references", m + "000001" + m + "&#1;" + m + m + "&#55296;",
+          m + "000001" + m + "\x01" + m + m + "\xed\xa0\x80" },
+        { "marker at the end", "&#1;" + m, "\x01" + m },
+        { "text that looks rewritten", "&#x10fffd;00d800", m + "00d800" },
+        { "borrowed private-use characters with a control", borrowed + "&#1;" + borrowed, borrowed + "\x01" + borrowed },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (read (c.value), c.expected) << c.name;
 
-    EXPECT_EQ (read (raw + "&#x10C021;&#1;"), std::nullopt) << "every block in use and a control";
+    for (const char* refused : { "&#0;", "&#x0;", "&#4194304;", "&#x400000;", "&#1;&#0;" })
+        EXPECT_EQ (read (refused), std::nullopt) << refused;
+
+    // In every attribute of a document with children, and where nothing is rewritten the
+    // values are read as they stand.
+    const auto parsed = parseBounded ("<r a=\"&#1;\" b=\"x\"><c d=\"&#55296;" + m + "\"/><c e=\"\"/></r>");
+    ASSERT_TRUE (parsed.has_value() && parsed->accepted);
+    EXPECT_EQ (describe (parsed->root), "<\"r\" \"a\"=\"\\x01\" \"b\"=\"x\"><\"c\" \"d\"=\"\\xed\\xa0\\x80\\xf4\\x8f\\xbf\\xbd\"></><\"c\" \"e\"=\"\"></></>");
+}
+
+// Numbers read as JUCE reads them, with an exponent of any length read as its value.
+TEST (StateXml, NumbersReadAsJuceReadsThemWithAnyExponent)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const std::pair<const char*, double> cases[] = {
+        { "0.8", 0.8 }, { "-2.5", -2.5 }, { "  +4.5", 4.5 }, { "\t\n1e3", 1000.0 }, { "1E-2", 0.01 },
+        { "261", 261.0 }, { "3xyz", 3.0 }, { ".5", 0.5 }, { "5.", 5.0 }, { "1e", 1.0 }, { "1e+", 1.0 },
+        { "", 0.0 }, { "-", 0.0 }, { "x", 0.0 }, { "n", 0.0 }, { "in", 0.0 }, { "--1", 0.0 }, { "+-1", 0.0 },
+        { "1e300", 1e300 }, { "1e308", 1e308 }, { "1e309", inf }, { "1e999", inf }, { "-1e999", -inf }, { "INF", inf },
+        { "-inf", -inf }, { "1e-300", 1e-300 }, { "1e-99999", 0.0 },
+        { "1e9999999999", inf }, { "1e3000000000", inf }, { "1e4294967306", inf }, { "-1e9999999999", -inf },
+        { "1e-9999999999", 0.0 }, { "1e-4294967306", 0.0 },
+        { "1e99999999999999999999999999999999999999", inf }, { "1e-99999999999999999999999999999999999999", 0.0 },
+        { "0.000000000000000000000000000000001e9999999999", inf },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (readNumber (text), expected) << text;
+
+    for (const char* text : { "nan", "-NaN", "nAn5" })
+        EXPECT_TRUE (std::isnan (readNumber (text))) << text;
+
+    // 400 digits: the digits past the 18th count in the exponent.
+    EXPECT_EQ (readNumber ("1" + std::string (399, '0') + "e-390"), 1e9);
+    EXPECT_EQ (readNumber ("1" + std::string (399, '0')), inf);
+    EXPECT_TRUE (std::signbit (readNumber ("-1e-9999999999")));
 }
