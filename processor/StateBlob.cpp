@@ -18,21 +18,39 @@ namespace
 
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" read as little endian
 
+// The reader's bytes as they are: values may hold JUCE's UTF-8 forms of surrogates and of code
+// points past U+10FFFF, which juce::String keeps byte for byte (fromUTF8 would only add a
+// debug assertion).
+juce::String stringOf (const std::string& s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s.data()), juce::CharPointer_UTF8 (s.data() + s.size()));
+}
+
 // Adds an element's attributes to the tree as string properties, in document order, and its
 // children as child trees, as juce::ValueTree::fromXml does. Recurses once per level: the
 // reader's trees are at most statexml::Limits::maxDepth deep.
 void addContent (const statexml::Element& element, juce::ValueTree& tree)
 {
     for (const auto& [name, value] : element.attributes)
-        tree.setProperty (juce::Identifier (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()))),
-                          juce::String::fromUTF8 (value.data(), static_cast<int> (value.size())), nullptr);
+        tree.setProperty (juce::Identifier (stringOf (name)), stringOf (value), nullptr);
 
     for (const auto& child : element.children)
     {
-        juce::ValueTree childTree (juce::Identifier (juce::String::fromUTF8 (child.name.data(), static_cast<int> (child.name.size()))));
+        juce::ValueTree childTree (juce::Identifier (stringOf (child.name)));
         addContent (child, childTree);
         tree.appendChild (childTree, nullptr);
     }
+}
+
+// A property as a number. Restored properties are strings, read with the reader's own number
+// reader: juce::String's overflows on a long exponent.
+double numberOf (const juce::var& value)
+{
+    if (! value.isString())
+        return static_cast<double> (value);
+
+    const auto text = value.toString();
+    return statexml::readNumber ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 }
 
 double finiteOr (const juce::var& value, double fallback)
@@ -40,7 +58,7 @@ double finiteOr (const juce::var& value, double fallback)
     if (value.isVoid())
         return fallback;
 
-    const auto d = static_cast<double> (value);
+    const auto d = numberOf (value);
     return std::isfinite (d) ? d : fallback;
 }
 
@@ -89,7 +107,7 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
     if (! statexml::parseDocument (text, length, root, limits))
         return {};
 
-    if (! juce::String::fromUTF8 (root.name.data(), static_cast<int> (root.name.size())).equalsIgnoreCase (stateType.toString()))
+    if (! stringOf (root.name).equalsIgnoreCase (stateType.toString()))
         return {};
 
     juce::ValueTree state (stateType);
@@ -145,7 +163,7 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& i
         seen.insert (id);
 
         const auto value = child.getProperty (stateIds::value);
-        child.setProperty (stateIds::value, legalValue (id, value.isVoid() ? missing : static_cast<double> (value)), nullptr);
+        child.setProperty (stateIds::value, legalValue (id, value.isVoid() ? missing : numberOf (value)), nullptr);
     }
 
     for (const auto& id : ids)

@@ -36,22 +36,27 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
 // Reads a blob whole or not at all. Returns an invalid tree when the blob is too short, lacks
 // the magic or has a non-positive length, or when its text (up to the stored length, the blob's
 // end or the first zero byte) is not one well-formed XML document that expat reads as UTF-8:
-// malformed markup or UTF-8 (overlong forms, surrogates), references to anything that is not an
-// XML character (U+0000, surrogates, past U+10FFFF), undeclared entities, duplicated
-// attributes, a second root or anything else after the root, an unclosed element. Also refused
-// are a document type declaration, text or CDATA in an element, a text far larger than any
-// saved state or with far more elements or attributes, nesting deeper than 32 levels, and a root
-// tag other than stateType (letter case aside). A byte-order mark, an XML declaration, comments
-// and processing instructions are read past. References to C0 controls and to U+FFFE/U+FFFF,
-// which JUCE's writer writes for strings holding them, read back as those characters. The tree
-// holds the root's attributes as string properties in document order and its elements as
-// children, as juce::ValueTree::fromXml makes them, and always has exactly the type stateType,
-// so a tag matched without regard to case never reaches later saves.
+// malformed markup or UTF-8 (overlong forms, surrogates), references to U+0000 or past 0x3fffff,
+// references to other code points that are not XML characters outside attribute values,
+// undeclared entities, duplicated attributes, a second root or anything else after the root,
+// an unclosed element. Also refused are a document type declaration, text or CDATA in an
+// element, a text far larger than any saved state or with far more elements or attributes,
+// nesting deeper than 32 levels, and a root tag other than stateType (letter case aside). A
+// byte-order mark, an XML declaration, comments and processing instructions are read past.
+// In attribute values, references to C0 controls, surrogates, U+FFFE/U+FFFF and code points
+// past U+10FFFF up to 0x3fffff, which JUCE's writer writes for strings holding them (as its
+// loose UTF-8 decoding reads their bytes), read back as the bytes JUCE's own XML parser made
+// of them: a saved string reads back byte for byte unless JUCE's writer already changed it
+// (bytes that are no UTF-8 form of any value, such as a Latin-1 file name). The tree holds the root's
+// attributes as string properties in document order and its elements as children, as
+// juce::ValueTree::fromXml makes them, and always has exactly the type stateType, so a tag
+// matched without regard to case never reaches later saves.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
 
 // Reads the properties of a restored tree, with defaults for missing ones: program clamped to
 // 0..numPrograms-1, a non-finite scale replaced by 0.8, and the editor's minimum size (scale
-// 410/1100 with height 260) replaced by the default size.
+// 410/1100 with height 260) replaced by the default size. Numbers are read with
+// statexml::readNumber: as juce::String reads them, but with an exponent of any length.
 StateProperties readStateProperties (const juce::ValueTree& state, int numPrograms);
 
 // Makes every parameter value of a restored tree one the parameter can hold, so that the tree
@@ -59,7 +64,8 @@ StateProperties readStateProperties (const juce::ValueTree& state, int numProgra
 // to the parameter's own (in range, on its steps) and a non-finite one to its default. A
 // "PARAM" child whose value is missing is given the default too, and so is a parameter the
 // tree does not name (a child is added), so nothing of the previous project survives a
-// restore. ids lists the parameters; children naming others are left alone.
+// restore. ids lists the parameters; children naming others are left alone. Saved values are
+// read with statexml::readNumber.
 void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& ids,
                               const std::function<double (const juce::String& id, double value)>& legalValue);
 

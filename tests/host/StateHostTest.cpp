@@ -150,13 +150,24 @@ std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin
     return values;
 }
 
+// A string as JUCE's XML writer writes it in an attribute value, as a save does.
+juce::String writtenAsAttribute (const juce::String& value)
+{
+    juce::XmlElement element ("x");
+    element.setAttribute ("v", value);
+    const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return text.fromFirstOccurrenceOf ("v=\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+}
+
 struct Project
 {
     juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
                          .getChildFile ("kelm-host-ir-" + juce::String ((int) ::getpid()) + "-"
                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    juce::File hdFile = dir.getChildFile ("hd cab.wav");
-    juce::File mtFile = dir.getChildFile ("mt cab.aiff");
+    // Names whose bytes JUCE's XML writer writes as references XML refuses: a surrogate, code
+    // points past U+10FFFF and the saved-state reader's marker.
+    juce::File hdFile = dir.getChildFile (juce::String (juce::CharPointer_UTF8 ("hd \xed\xa0\x80 cab.wav")));
+    juce::File mtFile = dir.getChildFile (juce::String (juce::CharPointer_UTF8 ("mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd cab.aiff")));
 
     Project()
     {
@@ -242,8 +253,8 @@ struct Project
         render (plugin); // lets every format hand the changes to the plug-in
 
         const auto state = editHostState (save (plugin), format, [this] (juce::String xml) {
-            return xml.replace ("hdIrPath=\"\"", "hdIrPath=\"" + hdFile.getFullPathName() + "\"")
-                      .replace ("mtIrPath=\"\"", "mtIrPath=\"" + mtFile.getFullPathName() + "\"");
+            return xml.replace ("hdIrPath=\"\"", "hdIrPath=\"" + writtenAsAttribute (hdFile.getFullPathName()) + "\"")
+                      .replace ("mtIrPath=\"\"", "mtIrPath=\"" + writtenAsAttribute (mtFile.getFullPathName()) + "\"");
         });
         plugin.setStateInformation (state.getData(), (int) state.getSize());
     }
@@ -268,8 +279,9 @@ TEST_P (StateHostTest, ProjectComesBackInAFreshInstance)
 
     const auto saved = save (*original);
     const auto xml = pluginXml (saved, target.format);
-    EXPECT_TRUE (xml.contains ("hdIrPath=\"" + project.hdFile.getFullPathName() + "\"")) << xml;
-    EXPECT_TRUE (xml.contains ("mtIrPath=\"" + project.mtFile.getFullPathName() + "\"")) << xml;
+    EXPECT_TRUE (xml.contains ("hdIrPath=\"" + writtenAsAttribute (project.hdFile.getFullPathName()) + "\"")) << xml;
+    EXPECT_TRUE (xml.contains ("mtIrPath=\"" + writtenAsAttribute (project.mtFile.getFullPathName()) + "\"")) << xml;
+    EXPECT_TRUE (xml.contains ("&#55296;") && xml.contains ("&#1114112;&#2097152;&#1114109;")) << xml;
     EXPECT_TRUE (xml.contains ("<PARAM id=\"hdIr\" value=\"0.0\"/>")) << xml;
 
     auto restored = load (target, 48000.0, 512, error);

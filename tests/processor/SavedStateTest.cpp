@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -280,6 +281,49 @@ TEST (SavedState, AbsurdStatesAreRefusedQuickly)
     }
 }
 
+// A number with an exponent of any length restores as a number out of range would: one too
+// large like 1e999 (the default for a parameter value, the program and the scale), one too
+// small as zero, here in every place a state holds numbers.
+TEST (SavedState, NumbersWithLongExponentsRestoreAsOutOfRange)
+{
+    struct Case
+    {
+        const char* text;
+        float drive, gate; // a knob of 0 to 10 with default 3, and -90 to -20 dB with default -90
+        int program;
+        float scale;
+        int height;
+    };
+
+    const Case cases[] = {
+        { "1e9999999999", 3.0f, -90.0f, 0, 0.8f, 0 },
+        { "1e3000000000", 3.0f, -90.0f, 0, 0.8f, 0 },
+        { "1e4294967306", 3.0f, -90.0f, 0, 0.8f, 0 },
+        { "-1e9999999999", 3.0f, -90.0f, 0, 0.8f, 0 },
+        { "-1e999", 3.0f, -90.0f, 0, 0.8f, 0 },
+        { "1e-99999", 0.0f, -20.0f, 0, 0.0f, 0 },
+        { "-1e-9999999999", 0.0f, -20.0f, 0, 0.0f, 0 },
+        { "1e300", 10.0f, -20.0f, 7, 1.0e6f, 1000000 },
+        { "7.5e0", 7.5f, -20.0f, 7, 7.5f, 7 },
+        { " -45", 0.0f, -45.0f, 0, -45.0f, 0 },
+    };
+
+    KelmMarquettProcessor proc;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const juce::String t (c.text);
+        restore (proc, blobOf ("<KelmMarquett program=\"" + t + "\" uiScale=\"" + t + "\" uiHeight=\"" + t + "\"><PARAM id=\"hdDrive\" value=\""
+                               + t + "\"/><PARAM id=\"gate\" value=\"" + t + "\"/></KelmMarquett>"));
+        EXPECT_EQ (proc.apvts.getRawParameterValue ("hdDrive")->load(), c.drive);
+        EXPECT_EQ (proc.apvts.getRawParameterValue ("gate")->load(), c.gate);
+        EXPECT_EQ (proc.getCurrentProgram(), c.program);
+        EXPECT_EQ (proc.uiScale.load(), c.scale);
+        EXPECT_EQ (proc.uiHeight.load(), c.height);
+    }
+}
+
 // States that took earlier readers past the stack, past their element and attribute limits,
 // into an endless loop or to a wrong reading: refused at once, changing nothing.
 TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
@@ -311,41 +355,49 @@ TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
 
 // Every state the plug-in writes reads back the same: each program, random values, and response
 // paths holding any character a Linux path can (markup, quotes, whitespace, every C0 control,
-// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters, including those the
-// reader rewrites to). Restores keep an absolute path whose file does not exist.
+// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters), and any bytes a
+// file name may have that JUCE's writer writes as references XML refuses (surrogates, code
+// points past U+10FFFF up to 0x3fffff, the reader's marker; table and seeded random names),
+// each held as JUCE holds a file name's bytes. Restores keep an absolute path whose file does
+// not exist.
 TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
 {
     std::string controls;
     for (char c = 1; c < 32; ++c)
         controls += c;
 
-    const std::string paths[] = {
+    std::vector<std::string> paths {
         "/no such folder/cab & <amp> \"quoted\" 'single'.wav",
         "/no such folder/\ttab\nnewline\rreturn" + controls + "\x7f.wav",
         "/no such folder/\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\xef\xbb\xbf\xef\xbf\xbe\xef\xbf\xbf\xf4\x8f\xbf\xbf.wav",
-        "/no such folder/\xf3\xb0\x80\x80\xf3\xb0\x80\x81\x01\xf3\xb4\x80\xa1\xf4\x8c\x80\x80\x1f.wav",
         "/" + std::string (2000, '&') + controls,
     };
 
+    for (const auto& name : kelm::test::namesWrittenAsReferences (12, 11))
+        paths.push_back ("/no such folder/" + name);
+
     std::mt19937 rng (5);
     KelmMarquettProcessor proc;
+    const int rounds = std::max (2 * proc.getNumPrograms(), static_cast<int> (paths.size()));
 
-    for (int round = 0; round < 2 * proc.getNumPrograms(); ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         proc.setCurrentProgram (round % proc.getNumPrograms());
 
-        // The first pass keeps each program's own values, the second sets random ones.
+        // The first programs keep their own values, later rounds set random ones.
         if (round >= proc.getNumPrograms())
             for (auto* p : proc.getParameters())
                 p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
 
-        const auto& hd = paths[static_cast<size_t> (round) % std::size (paths)];
-        const auto& mt = paths[static_cast<size_t> (round + 1) % std::size (paths)];
+        const auto& hd = paths[static_cast<size_t> (round) % paths.size()];
+        const auto& mt = paths[static_cast<size_t> (round + 1) % paths.size()];
         kelm::StateProperties properties;
         properties.program = proc.getCurrentProgram();
-        properties.irPath[0] = juce::String::fromUTF8 (hd.data(), (int) hd.size());
-        properties.irPath[1] = juce::String::fromUTF8 (mt.data(), (int) mt.size());
+        properties.irPath[0] = juce::String (juce::CharPointer_UTF8 (hd.c_str()));
+        properties.irPath[1] = juce::String (juce::CharPointer_UTF8 (mt.c_str()));
+        ASSERT_EQ (properties.irPath[0].toStdString(), hd);
+        ASSERT_EQ (properties.irPath[1].toStdString(), mt);
         juce::MemoryBlock withPaths;
         kelm::writeStateBlob (proc.apvts.state, properties, withPaths);
         restore (proc, withPaths);
@@ -360,6 +412,39 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
         EXPECT_EQ (fresh.getIrPath (1).toStdString(), mt);
         EXPECT_EQ (save (fresh), saved);
     }
+}
+
+// Response files whose names JUCE's writer writes as references XML refuses (a surrogate, a
+// code point past U+10FFFF, the reader's marker) load, save and reopen in a fresh instance.
+TEST (SavedState, ResponseFilesWithAnyNameReopen)
+{
+    TempFolder tmp;
+    const std::string names[] = { "hd \xed\xa0\x80 cab.wav", "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 cab.wav" };
+    juce::File files[2];
+    KelmMarquettProcessor proc;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        files[side] = tmp[juce::String (juce::CharPointer_UTF8 (names[side].c_str()))];
+        ASSERT_EQ (files[side].getFileName().toStdString(), names[side]);
+        ASSERT_TRUE (writeAudio (files[side], 48000.0, 1, 960));
+        juce::String error;
+        ASSERT_TRUE (proc.loadImpulse (side, files[side], error)) << error;
+    }
+
+    const auto saved = save (proc);
+    KelmMarquettProcessor fresh;
+    restore (fresh, saved);
+
+    for (int side = 0; side < 2; ++side)
+    {
+        EXPECT_TRUE (fresh.irLoaded[side].load());
+        EXPECT_EQ (fresh.getIrPath (side).toStdString(), files[side].getFullPathName().toStdString());
+        EXPECT_EQ (fresh.getIrInfo (side), proc.getIrInfo (side));
+    }
+
+    EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
+    EXPECT_EQ (save (fresh), saved);
 }
 
 // A byte-order mark before the XML and comments that name a DOCTYPE restore the project.

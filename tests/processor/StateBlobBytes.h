@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,19 +54,90 @@ inline std::vector<std::pair<const char*, std::string>> stackBreakingStateTexts(
 
 // State texts that earlier readers took or never returned from: a processing instruction
 // followed by text (JUCE's parser loops on it without end; 44 bytes as a blob), references to
-// code points that are no characters (taken as bytes that are not UTF-8), an empty root before
+// code points past any its writer writes (taken as bytes that are not UTF-8), an empty root before
 // a full one (taken as a state without parameters) and a duplicated attribute (taken with its
 // last value).
 inline std::vector<std::pair<const char*, std::string>> misreadStateTexts()
 {
     return {
         { "processing instruction then text", "<KelmMarquett><?p?>x</KelmMarquett>" },
-        { "reference to a surrogate", "<KelmMarquett hdIrPath=\"/a&#xD800;\"/>" },
-        { "reference past U+10FFFF", "<KelmMarquett hdIrPath=\"/a&#x110000;\"/>" },
+        { "reference past 0x3fffff", "<KelmMarquett hdIrPath=\"/a&#4194304;\"/>" },
         { "reference to 0xFFFFFFFF", "<KelmMarquett hdIrPath=\"/a&#xFFFFFFFF;\"/>" },
         { "empty root before a full one", "<KelmMarquett/><KelmMarquett program=\"1\"><PARAM id=\"hdDrive\" value=\"1\"/></KelmMarquett>" },
         { "duplicated attribute", "<KelmMarquett program=\"1\" program=\"2\"/>" },
     };
+}
+
+// The bytes JUCE's UTF-8 writer (CharPointer_UTF8::write) gives a code point up to 0x3fffff:
+// the four-byte form with lead byte 0xf0 | (c >> 18) for every code point from U+10000 on.
+// JUCE's loose decoding reads them back as c, so a file name made of them is written by JUCE's
+// XML writer as references to exactly these code points.
+inline std::string juceUtf8 (std::uint32_t c)
+{
+    if (c < 0x80)
+        return std::string (1, static_cast<char> (c));
+
+    const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    const unsigned char leads[] = { 0, 0xc0, 0xe0, 0xf0 };
+    std::string out (1, static_cast<char> (leads[extra] | (c >> (6 * extra))));
+
+    for (int k = extra - 1; k >= 0; --k)
+        out += static_cast<char> (0x80 | ((c >> (6 * k)) & 0x3f));
+
+    return out;
+}
+
+// File names (no '/') as their raw bytes, holding what JUCE's XML writer writes as references
+// that XML refuses: surrogates, code points past U+10FFFF with every lead byte from 0xf4 to
+// 0xff, every C0 control, the private-use characters an earlier reader borrowed (all eight
+// blocks with a control, and split over two consecutive names), the marker the reader rewrites
+// with, and then numRandom seeded names of random code points up to 0x3fffff.
+inline std::vector<std::string> namesWrittenAsReferences (int numRandom, std::uint32_t seed)
+{
+    std::string controls;
+    for (char c = 1; c < 32; ++c)
+        controls += c;
+
+    const std::string m = "\xf4\x8f\xbf\xbd";
+    std::vector<std::string> names {
+        "high \xed\xa0\x80\xed\xaf\xbf low \xed\xb0\x80\xed\xbf\xbf.wav",
+        "\xf4\x90\x80\x80 \xf5\x80\x80\x80 \xf6\xbf\xbf\xbf \xf7\xbf\xbf\xbf.wav",
+        "\xf8\x80\x80\x80 \xfb\xbf\xbf\xbf \xfc\x80\x80\x80 \xff\xbf\xbf\xbf.wav",
+        controls + "\x7f\xef\xbf\xbe\xef\xbf\xbf.wav",
+        "\xf3\xb0\x80\x80\xf3\xb4\x80\x85\xf3\xb8\x80\xa1\xf3\xbc\x80\x90\xf4\x80\x80\x80\xf4\x84\x80\x80\xf4\x88\x80\x80"
+        "\xf4\x8c\x80\x80\x01.wav",
+        "\xf3\xb0\x80\x80\xf3\xb4\x80\x85\xf3\xb8\x80\xa1\xf3\xbc\x80\x90.wav",
+        "\xf4\x80\x80\x80\xf4\x84\x80\x80\xf4\x88\x80\x80\xf4\x8c\x80\x80\x1f.wav",
+        m + "000001" + m + m + "&#1; " + m + "\x01" + m,
+    };
+
+    std::mt19937 rng (seed);
+    const auto below = [&rng] (std::uint32_t n) { return static_cast<std::uint32_t> (rng() % n); };
+
+    for (int i = 0; i < numRandom; ++i)
+    {
+        std::string name;
+
+        for (auto n = 1 + below (12); n > 0; --n)
+        {
+            std::uint32_t c = 0;
+
+            switch (below (6))
+            {
+                case 0: c = 1 + below (31); break;
+                case 1: c = 0xd800 + below (0x800); break;
+                case 2: c = 0x110000 + below (0x3fffff - 0x10ffff); break;
+                case 3: c = below (2) == 0 ? 0x10fffd : 0xfffe + below (2); break;
+                default: c = 1 + below (0x3fffff); break;
+            }
+
+            name += c == '/' ? std::string ("_") : juceUtf8 (c);
+        }
+
+        names.push_back (name);
+    }
+
+    return names;
 }
 
 } // namespace kelm::test

@@ -1,5 +1,6 @@
 #include "StateBlob.h"
 #include "StateBlobBytes.h"
+#include "StateXml.h"
 #include "../support/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
@@ -299,25 +300,37 @@ TEST (StateBlob, RefusesWhatEarlierReadersTookOrHungOn)
     }
 }
 
-// The tree holds what juce::ValueTree::fromXml makes of the same text: every attribute as a
-// string property, in document order, and the elements as children.
+// The tree holds what juce::ValueTree::fromXml makes of the same text with JUCE's own XML
+// parser, the reader of earlier releases, byte for byte: every attribute as a string property,
+// in document order, and the elements as children. So do saves of paths whose bytes JUCE's
+// writer writes as references XML refuses (surrogates, code points past U+10FFFF, controls, the
+// reader's marker), which those releases read back.
 TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
 {
-    StateProperties p;
-    p.program = 2;
-    p.irPath[0] = juce::String::fromUTF8 ("/a \"b\" & <c>\t\x01\xc3\xa9\xf0\x9f\x98\x80");
-    juce::MemoryBlock blob;
-    writeStateBlob (paramState ({ { "hdDrive", 4.5 }, { "gate", -60.0 } }), p, blob);
-
-    const auto* text = static_cast<const char*> (blob.getData()) + 8;
-    const std::pair<const char*, std::string> cases[] = {
-        { "a save", std::string (text, blob.getSize() - 9) },
-        { "nested elements, names with punctuation",
-          "<KelmMarquett z=\"1\" a=\"2\" x:y=\"3\"><PARAM id=\"x\"><i j=\"k\"><l/></i></PARAM><e.f-g_h i=\"\"/></KelmMarquett>" },
+    const auto saveOf = [] (const std::string& hd, const std::string& mt) {
+        StateProperties p;
+        p.program = 2;
+        p.irPath[0] = juce::String (juce::CharPointer_UTF8 (hd.c_str()));
+        p.irPath[1] = juce::String (juce::CharPointer_UTF8 (mt.c_str()));
+        juce::MemoryBlock blob;
+        writeStateBlob (paramState ({ { "hdDrive", 4.5 }, { "gate", -60.0 } }), p, blob);
+        return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
     };
 
+    std::vector<std::pair<std::string, std::string>> cases = {
+        { "a save", saveOf ("/a \"b\" & <c>\t\x01\xc3\xa9\xf0\x9f\x98\x80", "") },
+        { "nested elements, names with punctuation",
+          "<KelmMarquett z=\"1\" a=\"2\" x:y=\"3\"><PARAM id=\"x\"><i j=\"k\"><l/></i></PARAM><e.f-g_h i=\"\"/></KelmMarquett>" },
+        { "references in hex and with leading zeros",
+          "<KelmMarquett a=\"&#x1;&#xd800;&#x0010FFFD;&#x3FFFFF;&#00065534;\"><PARAM b=\"&#1114112;&#x10fffd;\"/></KelmMarquett>" },
+    };
+
+    const auto names = kelm::test::namesWrittenAsReferences (40, 3);
+    for (size_t i = 0; i < names.size(); ++i)
+        cases.emplace_back ("a save of paths " + std::to_string (i), saveOf ("/" + names[i], "~/" + names[(i + 1) % names.size()]));
+
     // Names, values and their order, and whether each value is a string, through the tree.
-    const std::function<juce::String (const juce::ValueTree&)> describe = [&describe] (const juce::ValueTree& t) {
+    const std::function<std::string (const juce::ValueTree&)> describe = [&describe] (const juce::ValueTree& t) {
         juce::String s = "<" + t.getType().toString();
         for (int i = 0; i < t.getNumProperties(); ++i)
         {
@@ -327,12 +340,12 @@ TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
         s << ">";
         for (const auto& child : t)
             s << describe (child);
-        return s + "</>";
+        return (s + "</>").toStdString();
     };
 
     for (const auto& [name, xml] : cases)
     {
-        SCOPED_TRACE (name);
+        SCOPED_TRACE (name + ": " + xml);
         const auto tree = read (blobFromBytes (xml));
         ASSERT_TRUE (tree.isValid());
         const auto xmlElement = juce::parseXML (juce::String::fromUTF8 (xml.data(), (int) xml.size()));
@@ -340,6 +353,56 @@ TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
         const auto expected = juce::ValueTree::fromXml (*xmlElement);
 
         EXPECT_EQ (describe (tree), describe (expected));
+    }
+}
+
+// Saved numbers read exactly as juce::String::getDoubleValue reads them wherever that does not
+// overflow (exponents of up to nine digits): a table of forms and seeded random ones.
+TEST (StateBlob, NumbersReadAsJuceReadsThem)
+{
+    std::vector<std::string> texts = {
+        "0.8", "0.37272727", "0.3727272727272727272727", "123456789012345678901234", "-0", "-0.0", "0.", "-.", ".", "+",
+        " \t\n\r\v\f5", "+-1", "1e", "1e+", "1e-", "1E5", "1.5e-3x", "0e999", "0.0e-999", "9.99e308", "1e309", "-1e308",
+        "2.2250738585072014e-308", "4.9e-324", "1e-320", "1e-308", "99999999999999999999", "0.000000000000000000000000001",
+        "00000000000000000000000000001.5", "1.000000000000000000000000001", "nan", "NAN", "-nan", "inf", "-Inf", "infinity",
+        "na", "i", "1e999999999", "-1e-999999999", "12345678901234567890e-10", "1" + std::string (400, '0') + "e-390",
+    };
+
+    std::mt19937 rng (17);
+    const auto below = [&rng] (int n) { return static_cast<int> (rng() % static_cast<unsigned> (n)); };
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string t = below (8) == 0 ? " " : "";
+        t += "+-"[below (2)];
+        if (below (3) == 0)
+            t.pop_back();
+        for (int k = below (25); k > 0; --k)
+            t += static_cast<char> ('0' + below (10));
+        if (below (2) == 0)
+            t += ".";
+        for (int k = below (25); k > 0; --k)
+            t += static_cast<char> ('0' + below (10));
+        if (below (2) == 0)
+        {
+            t += "eE"[below (2)];
+            if (below (2) == 0)
+                t += "+-"[below (2)];
+            for (int k = below (5); k > 0; --k)
+                t += static_cast<char> ('0' + below (10));
+        }
+        texts.push_back (t);
+    }
+
+    for (const auto& t : texts)
+    {
+        const auto expected = juce::String (t).getDoubleValue();
+        const auto actual = statexml::readNumber (t);
+
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (actual)) << t;
+        else
+            ASSERT_EQ (std::memcmp (&actual, &expected, sizeof (double)), 0) << t << ": " << actual << " for " << expected;
     }
 }
 
@@ -395,6 +458,11 @@ TEST (StateBlob, PropertiesFallBackAndAreMadeSafe)
         { "<KelmMarquett uiScale=\"inf\" uiHeight=\"-40\"/>", 0, 0.8f, 0 },
         { "<KelmMarquett uiScale=\"1e999\" uiHeight=\"1e999\"/>", 0, 0.8f, 0 },
         { "<KelmMarquett uiScale=\"-2.5\" uiHeight=\"5000000000\"/>", 0, -2.5f, 1000000 },
+        // Exponents past an int read like 1e999, or as zero.
+        { "<KelmMarquett program=\"1e9999999999\" uiScale=\"1e9999999999\" uiHeight=\"1e9999999999\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett program=\"1e3000000000\" uiScale=\"1e4294967306\" uiHeight=\"-1e4294967306\"/>", 0, 0.8f, 0 },
+        { "<KelmMarquett program=\"3.5e-9999999999\" uiScale=\"1e-99999\" uiHeight=\"1e-4294967306\"/>", 0, 0.0f, 0 },
+        { "<KelmMarquett program=\" +4.9\" uiScale=\"6.25e-1\" uiHeight=\"3e2\"/>", 4, 0.625f, 300 },
     };
 
     for (const auto& c : cases)
