@@ -10,7 +10,8 @@ namespace kelm::statexml
 {
 
 // One element of a parsed document: its name, its attributes in document order and its child
-// elements, all as UTF-8. Text, comments and processing instructions are not kept. A tree made
+// elements, all as UTF-8 (attribute values with JUCE's forms of the references parseDocument
+// reads beyond XML, below). Text, comments and processing instructions are not kept. A tree made
 // by parseDocument is at most Limits::maxDepth deep, so destroying it recurses no deeper.
 struct Element
 {
@@ -40,9 +41,9 @@ struct Limits
 // XML writer writes for a string's characters but XML refuses (the C0 controls other than tab,
 // line feed and carriage return, surrogates, U+FFFE, U+FFFF, and values past U+10FFFF up to
 // 0x3fffff, which JUCE's loose UTF-8 decoding yields) are read as the bytes JUCE's own UTF-8
-// encoding gives them (a four-byte form with lead byte 0xf0 | (value >> 18) from U+10000 on).
-// References to U+0000 or past 0x3fffff, and these references outside attribute values, are
-// refused.
+// encoding gives them (a four-byte form with lead byte 0xf0 | (value >> 18) from U+10000 on),
+// so that each value holds the bytes JUCE's own XML parser made of it. References to U+0000 or
+// past 0x3fffff are refused.
 bool parseDocument (const char* text, std::size_t length, Element& root, const Limits& limits = {});
 
 // Reads a saved number as JUCE's String::getDoubleValue does (leading ASCII whitespace, one
