@@ -150,17 +150,17 @@ void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& i
     constexpr auto missing = std::numeric_limits<double>::quiet_NaN();
     std::set<juce::String> seen;
 
+    // The parameter state binds each parameter to the last child naming it, whatever the
+    // child's type, so every such child gets a legal value.
     for (auto child : state)
     {
-        if (! child.hasType (stateIds::param))
-            continue;
-
         const auto id = child.getProperty (stateIds::id).toString();
 
         if (! ids.contains (id))
             continue;
 
-        seen.insert (id);
+        if (child.hasType (stateIds::param))
+            seen.insert (id);
 
         const auto value = child.getProperty (stateIds::value);
         child.setProperty (stateIds::value, legalValue (id, value.isVoid() ? missing : numberOf (value)), nullptr);

@@ -64,8 +64,9 @@ StateProperties readStateProperties (const juce::ValueTree& state, int numProgra
 // to the parameter's own (in range, on its steps) and a non-finite one to its default. A
 // "PARAM" child whose value is missing is given the default too, and so is a parameter the
 // tree does not name (a child is added), so nothing of the previous project survives a
-// restore. ids lists the parameters; children naming others are left alone. Saved values are
-// read with statexml::readNumber.
+// restore. ids lists the parameters; children naming others are left alone. A child of another
+// type naming a parameter is given a legal value too: the parameter state reads the last child
+// naming a parameter, whatever its type. Saved values are read with statexml::readNumber.
 void sanitiseParameterValues (juce::ValueTree& state, const juce::StringArray& ids,
                               const std::function<double (const juce::String& id, double value)>& legalValue);
 

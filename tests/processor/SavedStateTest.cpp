@@ -283,7 +283,8 @@ TEST (SavedState, AbsurdStatesAreRefusedQuickly)
 
 // A number with an exponent of any length restores as a number out of range would: one too
 // large like 1e999 (the default for a parameter value, the program and the scale), one too
-// small as zero, here in every place a state holds numbers.
+// small as zero, here in every place a state holds numbers. The drive is read from a child of
+// another type after its "PARAM" child, which the parameter state takes as the drive's.
 TEST (SavedState, NumbersWithLongExponentsRestoreAsOutOfRange)
 {
     struct Case
@@ -314,8 +315,9 @@ TEST (SavedState, NumbersWithLongExponentsRestoreAsOutOfRange)
     {
         SCOPED_TRACE (c.text);
         const juce::String t (c.text);
-        restore (proc, blobOf ("<KelmMarquett program=\"" + t + "\" uiScale=\"" + t + "\" uiHeight=\"" + t + "\"><PARAM id=\"hdDrive\" value=\""
-                               + t + "\"/><PARAM id=\"gate\" value=\"" + t + "\"/></KelmMarquett>"));
+        restore (proc, blobOf ("<KelmMarquett program=\"" + t + "\" uiScale=\"" + t + "\" uiHeight=\"" + t + "\">"
+                               "<PARAM id=\"hdDrive\" value=\"1\"/><PARAM id=\"gate\" value=\"" + t + "\"/><OTHER id=\"hdDrive\" value=\""
+                               + t + "\"/></KelmMarquett>"));
         EXPECT_EQ (proc.apvts.getRawParameterValue ("hdDrive")->load(), c.drive);
         EXPECT_EQ (proc.apvts.getRawParameterValue ("gate")->load(), c.gate);
         EXPECT_EQ (proc.getCurrentProgram(), c.program);
