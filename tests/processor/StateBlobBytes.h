@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../statexml/JuceUtf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -66,25 +68,6 @@ inline std::vector<std::pair<const char*, std::string>> misreadStateTexts()
         { "empty root before a full one", "<KelmMarquett/><KelmMarquett program=\"1\"><PARAM id=\"hdDrive\" value=\"1\"/></KelmMarquett>" },
         { "duplicated attribute", "<KelmMarquett program=\"1\" program=\"2\"/>" },
     };
-}
-
-// The bytes JUCE's UTF-8 writer (CharPointer_UTF8::write) gives a code point up to 0x3fffff:
-// the four-byte form with lead byte 0xf0 | (c >> 18) for every code point from U+10000 on.
-// JUCE's loose decoding reads them back as c, so a file name made of them is written by JUCE's
-// XML writer as references to exactly these code points.
-inline std::string juceUtf8 (std::uint32_t c)
-{
-    if (c < 0x80)
-        return std::string (1, static_cast<char> (c));
-
-    const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-    const unsigned char leads[] = { 0, 0xc0, 0xe0, 0xf0 };
-    std::string out (1, static_cast<char> (leads[extra] | (c >> (6 * extra))));
-
-    for (int k = extra - 1; k >= 0; --k)
-        out += static_cast<char> (0x80 | ((c >> (6 * k)) & 0x3f));
-
-    return out;
 }
 
 // File names (no '/') as their raw bytes, holding what JUCE's XML writer writes as references

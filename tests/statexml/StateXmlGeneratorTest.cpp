@@ -2,6 +2,7 @@
 // can stand: each knows whether the reader must accept it and, if so, the tree it holds.
 
 #include "BoundedParse.h"
+#include "JuceUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -37,34 +38,6 @@ bool isCarried (std::uint32_t c)
 {
     return (c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r') || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe
         || c == 0xffff || (c > 0x10ffff && c <= 0x3fffff);
-}
-
-// UTF-8 as JUCE writes it: the four-byte form with lead byte 0xf0 | (c >> 18) for every code
-// point from U+10000, up to 0x3fffff.
-void appendUtf8 (std::string& out, std::uint32_t c)
-{
-    if (c < 0x80)
-    {
-        out += static_cast<char> (c);
-    }
-    else if (c < 0x800)
-    {
-        out += static_cast<char> (0xc0 | (c >> 6));
-        out += static_cast<char> (0x80 | (c & 0x3f));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char> (0xe0 | (c >> 12));
-        out += static_cast<char> (0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char> (0x80 | (c & 0x3f));
-    }
-    else
-    {
-        out += static_cast<char> (0xf0 | (c >> 18));
-        out += static_cast<char> (0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char> (0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char> (0x80 | (c & 0x3f));
-    }
 }
 
 struct Generated
@@ -185,7 +158,7 @@ private:
         return (hex ? "&#x" : "&#") + digits + ";";
     }
 
-    void raw (std::string& to, std::uint32_t c) { appendUtf8 (to, c); }
+    void raw (std::string& to, std::uint32_t c) { to += kelm::test::juceUtf8 (c); }
 
     // Writes an attribute value's text (without its quotes), and what the reader must make of it
     // to decoded.
@@ -221,14 +194,14 @@ private:
                 {
                     const auto c = referencedCharacter();
                     out += reference (c);
-                    appendUtf8 (decoded, c);
+                    decoded += kelm::test::juceUtf8 (c);
                     break;
                 }
                 case 3:
                 {
                     const auto c = rawCharacter();
                     raw (out, c);
-                    appendUtf8 (decoded, c);
+                    decoded += kelm::test::juceUtf8 (c);
                     break;
                 }
                 case 4:
