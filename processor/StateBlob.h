@@ -37,7 +37,6 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
 // the magic or has a non-positive length, or when its text (up to the stored length, the blob's
 // end or the first zero byte) is not one well-formed XML document that expat reads as UTF-8:
 // malformed markup or UTF-8 (overlong forms, surrogates), references to U+0000 or past 0x3fffff,
-// references to other code points that are not XML characters outside attribute values,
 // undeclared entities, duplicated attributes, a second root or anything else after the root,
 // an unclosed element. Also refused are a document type declaration, text or CDATA in an
 // element, a text far larger than any saved state or with far more elements or attributes,
@@ -47,8 +46,8 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
 // past U+10FFFF up to 0x3fffff, which JUCE's writer writes for strings holding them (as its
 // loose UTF-8 decoding reads their bytes), read back as the bytes JUCE's own XML parser made
 // of them: a saved string reads back byte for byte unless JUCE's writer already changed it
-// (bytes that are no UTF-8 form of any value, such as a Latin-1 file name). The tree holds the root's
-// attributes as string properties in document order and its elements as children, as
+// (bytes that are no UTF-8 form of any value, such as a Latin-1 file name). The tree holds the
+// root's attributes as string properties in document order and its elements as children, as
 // juce::ValueTree::fromXml makes them, and always has exactly the type stateType, so a tag
 // matched without regard to case never reaches later saves.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
