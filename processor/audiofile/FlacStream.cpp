@@ -242,20 +242,20 @@ struct DecoderDeleter
 };
 
 // The first Ogg packet of a FLAC stream starts with 0x7f "FLAC".
-bool oggStartsAsFlac (const FileBytes& file)
+bool oggStartsAsFlac (const FileView& view)
 {
     unsigned char h[27];
 
-    if (! file.readAt (0, h, sizeof (h)) || std::memcmp (h, "OggS", 4) != 0)
+    if (view.readSome (0, h, sizeof (h)) != sizeof (h) || std::memcmp (h, "OggS", 4) != 0)
         return false;
 
     unsigned char mark[5];
-    return file.readAt (27 + h[26], mark, sizeof (mark)) && std::memcmp (mark, "\x7f" "FLAC", 5) == 0;
+    return view.readSome (27 + h[26], mark, sizeof (mark)) == sizeof (mark) && std::memcmp (mark, "\x7f" "FLAC", 5) == 0;
 }
 
 } // namespace
 
-FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, std::int64_t oggBytes)
+FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, const FileView* oggView)
 {
     FileStart result;
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
@@ -274,10 +274,13 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
         if (FLAC_API_SUPPORTS_OGG_FLAC == 0)
             return fail (Outcome::unsupported);
 
-        if (! oggStartsAsFlac (file))
-            return fail (Outcome::notItsFormat);
+        if (oggView != nullptr)
+            d.view = *oggView;
+        else
+            d.view.addRest (0);
 
-        d.view.addRange (0, oggBytes);
+        if (! oggStartsAsFlac (d.view))
+            return fail (Outcome::notItsFormat);
     }
     else
     {
