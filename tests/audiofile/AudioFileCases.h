@@ -11,7 +11,7 @@ namespace kelm::madefiles
 
 struct FileCase
 {
-    enum Expect { loads, damaged, notItsFormat, empty };
+    enum Expect { loads, damaged, notItsFormat, unsupported, empty };
 
     std::string name; // the file name; its extension picks the format
     std::function<bool (const std::string& path)> make;
@@ -269,6 +269,19 @@ inline std::vector<FileCase> fileCases()
         { "zeros after.wav", madeBy (wavWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
         { "zeros after.aif", madeBy (aiffWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
         { "10000 empty chunks first.wav", madeBy (wavWithEmptyChunks, 10000), FileCase::loads, 4800 },
+
+        // The limits, at them and one past: chunks before the audio (the format chunk and empty
+        // ones), FLAC metadata blocks, sample rates and channels.
+        { "16384 chunks before the audio.wav", madeBy (wavWithEmptyChunks, 16383), FileCase::loads, 4800 },
+        { "16385 chunks before the audio.wav", madeBy (wavWithEmptyChunks, 16384), FileCase::damaged },
+        { "10000 metadata blocks.flac", madeBy (flacWithMetadataBlocks, 10000), FileCase::loads, 24000 },
+        { "10001 metadata blocks.flac", madeBy (flacWithMetadataBlocks, 10001), FileCase::damaged },
+        { "1000 Hz.wav", bytesOf (wave (waveFormat (1, 1, 1000, 16), pcm16)), FileCase::loads, 480 },
+        { "999 Hz.wav", bytesOf (wave (waveFormat (1, 1, 999, 16), pcm16)), FileCase::unsupported },
+        { "768000 Hz.wav", bytesOf (wave (waveFormat (1, 1, 768000, 16), pcm16)), FileCase::loads, 480 },
+        { "768001 Hz.wav", bytesOf (wave (waveFormat (1, 1, 768001, 16), pcm16)), FileCase::unsupported },
+        { "64 channels.wav", bytesOf (wave (waveFormat (1, 64, 48000, 16), samplesAs (16, false, false, 64, 480))), FileCase::loads, 480 },
+        { "65 channels.wav", bytesOf (wave (waveFormat (1, 65, 48000, 16), samplesAs (16, false, false, 65, 480))), FileCase::unsupported },
 
         // Files that are not of their extension's format, cut short, or too short.
         { "flac inside.wav", encodedThen (flac16, 48000, 1, 4800, leaveAsIs), FileCase::notItsFormat },
