@@ -13,12 +13,13 @@ namespace kelm::audiofile
 {
 
 // The Ogg page checksum of n bytes (CRC-32, polynomial 0x04c11db7, not reflected, from zero);
-// a page's own checksum is taken over the page with its checksum field zeroed. Inline so that
-// the tests that make pages share it without linking the reader.
+// a page's own checksum is taken over the page with its checksum field zeroed. Eight bytes at a
+// time through eight tables, each the one before it advanced by a byte: the reader checks every
+// page it walks. Inline so that the tests that make pages share it without linking the reader.
 inline std::uint32_t oggCrc (const unsigned char* data, std::size_t n)
 {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t {};
+    static const auto tables = [] {
+        std::array<std::array<std::uint32_t, 256>, 8> t {};
 
         for (std::uint32_t i = 0; i < 256; ++i)
         {
@@ -27,16 +28,29 @@ inline std::uint32_t oggCrc (const unsigned char* data, std::size_t n)
             for (int bit = 0; bit < 8; ++bit)
                 r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
 
-            t[i] = r;
+            t[0][i] = r;
         }
+
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
 
         return t;
     }();
 
     std::uint32_t crc = 0;
+    std::size_t i = 0;
 
-    for (std::size_t i = 0; i < n; ++i)
-        crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xff];
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto* p = data + i;
+        crc ^= std::uint32_t (p[0]) << 24 | std::uint32_t (p[1]) << 16 | std::uint32_t (p[2]) << 8 | p[3];
+        crc = tables[7][crc >> 24] ^ tables[6][(crc >> 16) & 0xff] ^ tables[5][(crc >> 8) & 0xff] ^ tables[4][crc & 0xff]
+            ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+    }
+
+    for (; i < n; ++i)
+        crc = (crc << 8) ^ tables[0][((crc >> 24) ^ data[i]) & 0xff];
 
     return crc;
 }

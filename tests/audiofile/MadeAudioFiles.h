@@ -535,8 +535,9 @@ inline std::vector<OggPageParts> otherStreamPages (std::uint32_t serial, std::in
     OggPageParts page;
     page.serial = serial;
     page.flags = 2;
-    page.lacing = { 16 };
-    page.body = Writer().text ("\x01").text ("not-audio-data!").data;
+    const std::string marker = "\x01" "not-audio-data!";
+    page.lacing = { static_cast<unsigned char> (marker.size()) };
+    page.body.assign (marker.begin(), marker.end());
     std::vector<OggPageParts> pages { page };
     auto left = bytes - static_cast<std::int64_t> (oggPageBytes (page).size());
     page.flags = 0;
