@@ -265,12 +265,13 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
 
     if (inOgg)
     {
-        // The caller has walked the header pages (capture pattern, checksum, sequence numbers
-        // and a byte budget) before this: the decoder's Ogg layer meets no unbounded run of
-        // header pages. An audio page that libogg drops (a bad checksum, a gap in the
-        // sequence) leaves a gap in the frames, which libFLAC fills with one of its own: refused
-        // below. A stream with an open length cut inside a page ends as if after a whole frame;
-        // only a walk of the pages to the end-of-stream page tells the two apart.
+        // The caller has walked the stream's pages that hold the part used (capture pattern,
+        // checksum, sequence numbers and the byte budgets) and shows only them: the decoder's
+        // Ogg layer meets no unbounded run of header pages nor another stream. Without such a
+        // view, an audio page that libogg drops (a bad checksum, a gap in the sequence) leaves a
+        // gap in the frames, which libFLAC fills with one of its own: refused below. A stream
+        // with an open length cut inside a page ends as if after a whole frame; only the
+        // caller's walk, which tells whether it met the end-of-stream page, tells the two apart.
         if (FLAC_API_SUPPORTS_OGG_FLAC == 0)
             return fail (Outcome::unsupported);
 
