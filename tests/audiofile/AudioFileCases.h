@@ -243,6 +243,8 @@ inline std::vector<FileCase> fileCases()
         { "3.5 MB comment.opus", madeBy (oggWithPicture, opus, 3500000 * 3 / 4), FileCase::loads, 48000 },
         { "first audio page at 4 MiB.ogg", madeBy (oggWithFirstAudioAt, 4 << 20), FileCase::loads, 48000 },
         { "first audio page past 4 MiB.ogg", madeBy (oggWithFirstAudioAt, (4 << 20) + 1), FileCase::damaged },
+        { "4 MiB of another stream amid the audio.ogg", madeBy (oggWithOtherStreamAmidAudio, 4 << 20), FileCase::loads, 48000 },
+        { "past 4 MiB of another stream amid the audio.ogg", madeBy (oggWithOtherStreamAmidAudio, (4 << 20) + 1), FileCase::damaged },
         { "id3v2.4 footer.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { const auto tag = id3v24WithFooter(); b.insert (b.begin(), tag.begin(), tag.end()); }),
           FileCase::loads, 72000 },
         { "counts five frames.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { setInformationFrameCount (b, 5); }), FileCase::loads, 72000 },

@@ -612,6 +612,35 @@ inline bool oggWithFirstAudioAt (const std::string& path, std::int64_t position)
     return writeBytes (path, oggFileOf (out));
 }
 
+// A second of Ogg Vorbis (of noise, which takes several pages) multiplexed with another stream
+// whose pages take exactly `gap` bytes between the Vorbis stream's first and second audio pages
+// (its first page comes with the Vorbis stream's first).
+inline bool oggWithOtherStreamAmidAudio (const std::string& path, std::int64_t gap)
+{
+    const auto noise = [] (int, std::int64_t i) { return static_cast<float> ((std::uint32_t (i) * 2654435761u) >> 16) / 65536.0f - 0.5f; };
+
+    if (! encode (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, 48000, noise))
+        return false;
+
+    const auto pages = oggPagesOf (readBytes (path));
+    std::vector<Bytes> headers;
+    size_t audioPage = 0;
+
+    if (pages.empty() || ! oggHeaders (pages, 3, headers, audioPage) || audioPage + 1 >= pages.size())
+        return false;
+
+    const auto serial = pages[0].serial + 1;
+    const auto firstPageBytes = static_cast<std::int64_t> (oggPageBytes (otherStreamPages (serial, 100)[0]).size());
+    const auto other = otherStreamPages (serial, firstPageBytes + gap);
+    const auto at = [&pages] (size_t i) { return pages.begin() + static_cast<std::ptrdiff_t> (i); };
+
+    std::vector<OggPageParts> out { pages[0], other[0] };
+    out.insert (out.end(), at (1), at (audioPage + 1));
+    out.insert (out.end(), other.begin() + 1, other.end());
+    out.insert (out.end(), at (audioPage + 1), pages.end());
+    return writeBytes (path, oggFileOf (out));
+}
+
 // A second of Ogg Vorbis or Opus behind a Skeleton 4.0 stream, laid out as muxers do: the
 // Skeleton's first page (its fishead), the audio stream's first page, the Skeleton's fisbone
 // for it, the audio's other header pages, the Skeleton's end-of-stream page, the audio.
