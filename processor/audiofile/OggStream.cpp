@@ -116,8 +116,8 @@ public:
             return true;
         }
 
-        // libogg takes a page that continues no packet, or one that does not continue the packet
-        // left open, otherwise than its flag says; no writer makes one.
+        // The page's flag must say whether its first segment goes on with the packet left open:
+        // libogg drops or joins segments otherwise, and no writer makes such a page.
         if (page.continues() != packetOpen)
             return false;
 
