@@ -1,7 +1,7 @@
 // Restoring a saved state through the processor: a real one, one swollen with attributes on
 // its root element, which the reader refuses instead of parsing, and ones that name impulse
-// responses with junk or a gigabyte of zeros behind their audio, a large picture before it, or
-// without their length in their header.
+// responses with junk or a gigabyte of zeros behind their audio, a large picture before it,
+// without their length in their header, or that end early while another stream's pages go on.
 
 #include "PluginProcessor.h"
 #include "AudioFileCases.h"
@@ -110,3 +110,10 @@ BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_cut_1GB_zeros_after, "cut.og
                    [] (const std::string& path) { return cutIntoZeros (path, vorbis, std::int64_t (1) << 30); }, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, flac_cut_1GB_zeros_after, "cut.flac",
                    [] (const std::string& path) { return cutIntoZeros (path, flac16, std::int64_t (1) << 30); }, false)->Unit (benchmark::kMillisecond);
+// A second of Ogg Vorbis with a 3.5 MB comment (a cover picture), within the budget: it loads.
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_3_5MB_comment, "comment.ogg",
+                   [] (const std::string& path) { return oggWithPicture (path, vorbis, 3500000 * 3 / 4); }, true)->Unit (benchmark::kMillisecond);
+// 0.4 s of Ogg Vorbis that stops without its end-of-stream page, then 200 MB of another
+// stream's pages: refused.
+BENCHMARK_CAPTURE (BM_RestoreStateWithResponse, ogg_ended_early_200MB_other_stream, "ended early.ogg",
+                   [] (const std::string& path) { return oggEndedEarlyThenOtherStream (path, std::int64_t (200) << 20); }, false)->Unit (benchmark::kMillisecond);

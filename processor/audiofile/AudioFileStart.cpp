@@ -4,9 +4,8 @@
 #include "FileView.h"
 #include "FlacStream.h"
 #include "MpegFrames.h"
-#include "OggPages.h"
+#include "OggStream.h"
 #include "ReadPlan.h"
-#include "VorbisHeaders.h"
 
 #include <sndfile.h>
 
@@ -154,50 +153,6 @@ struct Source
     static sf_count_t tell (void* user) { return of (user).position; }
 };
 
-// The Opus identification header's input-rate field only tells what the encoder was given;
-// the stream always decodes at 48 kHz. The decoder takes the field as its output rate, so the
-// view shows it as 48000 (on the first page, whose checksum is set anew), then the file up to end.
-void viewOpusAt48k (OggPage& first, std::int64_t end, FileView& view)
-{
-    constexpr std::size_t rateAt = 12;
-
-    if (first.bodySize() >= 19)
-    {
-        auto* field = first.bytes.data() + first.bodyAt + rateAt;
-        const unsigned char rate48k[4] = { 0x80, 0xbb, 0x00, 0x00 };
-        std::memcpy (field, rate48k, 4);
-        setOggCrc (first);
-    }
-
-    const auto size = static_cast<std::int64_t> (first.bytes.size());
-    view.addBytes (std::move (first.bytes));
-    view.addRange (size, end - size);
-}
-
-bool startsWith (const OggPage& page, const char* magic, std::size_t n)
-{
-    return page.bodySize() >= n && std::memcmp (page.body(), magic, n) == 0;
-}
-
-// The granule position that the stream a first page begins reaches once `seconds` of it are
-// decoded, from its identification header: the sample rate of Vorbis and FLAC, 48 kHz and the
-// pre-skip of Opus. -1 for a stream of another kind.
-std::int64_t granuleAfter (const OggPage& first, double seconds)
-{
-    const auto* p = first.body();
-    const auto n = first.bodySize();
-    double rate = -1.0, skip = 0.0;
-
-    if (startsWith (first, "\x01" "vorbis", 7) && n >= 16)
-        rate = le32 (p + 12);
-    else if (startsWith (first, "OpusHead", 8) && n >= 12)
-        rate = 48000.0, skip = p[10] | p[11] << 8;
-    else if (startsWith (first, "\x7f" "FLAC", 5) && n >= 30) // STREAMINFO's rate: 20 bits from its 11th byte
-        rate = p[27] << 12 | p[28] << 4 | p[29] >> 4;
-
-    return rate < 0.0 ? -1 : std::max<std::int64_t> (1, static_cast<std::int64_t> (std::ceil (rate * seconds + skip)));
-}
-
 struct SndFileCloser
 {
     void operator() (SNDFILE* f) const { sf_close (f); }
@@ -219,27 +174,19 @@ Outcome outcomeOfOpenError (int error)
     }
 }
 
-// A stream that ended before the time read must have ended as a whole, with its end-of-stream
-// page (the pages of the time read were walked before decoding).
-bool oggEndedWhole (const FileBytes& file, bool ended)
+// FLAC, native or inside Ogg (shown through oggView): libFLAC decodes it. An Ogg stream that
+// ended before the time read must have ended with its end-of-stream page.
+FileStart decodeFlac (const FileBytes& file, const FileView* oggView, bool oggEnded, const Limits& limits, FileStart result)
 {
-    return ! ended || oggPagesCover (file, INT64_MAX, INT64_MAX) >= 0;
-}
-
-// FLAC, native or inside Ogg (the first oggBytes of the file): libFLAC decodes it. The Ogg pages
-// used are checked as for the other codecs.
-FileStart decodeFlac (const FileBytes& file, bool inOgg, const Limits& limits, FileStart result, std::int64_t oggBytes = INT64_MAX)
-{
-    auto flac = decodeFlacStart (file, inOgg, limits, oggBytes);
+    auto flac = decodeFlacStart (file, oggView != nullptr, limits, oggView);
     flac.formatName = result.formatName;
 
-    if (flac.outcome != Outcome::read || ! inOgg)
+    if (flac.outcome != Outcome::read || oggView == nullptr)
         return flac;
 
     const auto got = static_cast<std::int64_t> (flac.mono.size());
-    const bool ended = got < static_cast<std::int64_t> (flac.sampleRate * limits.maxSeconds);
 
-    if (! oggEndedWhole (file, ended))
+    if (got < static_cast<std::int64_t> (flac.sampleRate * limits.maxSeconds) && ! oggEnded)
     {
         result.outcome = Outcome::damaged;
         return result;
@@ -256,10 +203,11 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         return fail (Outcome::notItsFormat);
 
     if (family == Family::flac)
-        return decodeFlac (file, false, limits, std::move (result));
+        return decodeFlac (file, nullptr, false, limits, std::move (result));
 
     FileView view (file);
     MpegStream mpeg;
+    bool oggEnded = false;
 
     if (family == Family::wave || family == Family::aiff)
     {
@@ -268,42 +216,18 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     }
     else if (family == Family::ogg)
     {
-        // The Ogg decoders leak what they set up for a stream whose header pages they cannot
-        // read: the pages up to the first that finishes audio are checked first, within the
-        // budget for what comes before the audio.
-        OggPage first;
+        // The decoder is shown the pages of the audio stream that hold the part used, walked and
+        // checked here first (the decoders leak what they set up for a stream whose header pages
+        // they cannot read), and never what follows them.
+        const auto ogg = viewOggAudio (file, limits.maxSeconds, limits.maxOggBytesBeforeAudio, view);
 
-        if (oggPagesCover (file, 1, limits.maxOggBytesBeforeAudio) < 0 || ! readOggPage (file, 0, first))
-            return fail (Outcome::damaged);
+        if (ogg.outcome != Outcome::read)
+            return fail (ogg.outcome);
 
-        // libsndfile is shown only the codecs read here.
-        const bool flac = startsWith (first, "\x7f" "FLAC", 5);
+        if (ogg.codec == OggCodec::flac)
+            return decodeFlac (file, &view, ogg.ended, limits, std::move (result));
 
-        if (! flac && ! startsWith (first, "OpusHead", 8) && ! startsWith (first, "\x01" "vorbis", 7))
-            return fail (Outcome::unsupported);
-
-        // The decoder reads the pages that hold the part used, walked and checked here first, and
-        // a little more for reading ahead; never what follows, so junk in place of the pages
-        // after them costs nothing. An identification header too short to give the rate is
-        // damaged.
-        const auto used = granuleAfter (first, limits.maxSeconds);
-        const auto pagesEnd = used < 0 ? -1 : oggPagesCover (file, used, INT64_MAX);
-
-        if (pagesEnd < 0)
-            return fail (Outcome::damaged);
-
-        constexpr std::int64_t readAheadBytes = 64 * 1024;
-        const auto end = std::min (file.size(), pagesEnd + readAheadBytes);
-
-        if (flac)
-            return decodeFlac (file, true, limits, std::move (result), end);
-
-        if (startsWith (first, "OpusHead", 8))
-            viewOpusAt48k (first, end, view);
-        else if (! vorbisHeadersDecode (file, limits.maxOggBytesBeforeAudio))
-            return fail (Outcome::damaged);
-        else
-            view.addRange (0, end);
+        oggEnded = ogg.ended;
     }
     else if (family == Family::mpeg)
     {
@@ -393,7 +317,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     // with its end-of-stream page, an MP3 stream with all its frames.
     const bool ended = got < length;
 
-    if (family == Family::ogg && ! oggEndedWhole (file, ended))
+    if (family == Family::ogg && ended && ! oggEnded)
         return fail (Outcome::damaged);
 
     if (family == Family::mpeg && ! mpegFramesChain (file, mpeg, got, ended))

@@ -35,9 +35,11 @@ struct Limits
     std::int64_t maxSamplesRead = 8 * 384000 * 2;
 
     // What may come before the audio, far beyond what real files hold; each costs little to
-    // walk, so a file just within them still opens quickly. WAV and AIFF: chunks walked before
-    // the format and data chunks are both found. Ogg: bytes of the file before the first page
-    // that completes an audio packet (header pages, pictures in comments, other streams' pages).
+    // walk, so a file just within them still opens quickly. WAV and AIFF: chunks before the
+    // later of the format and data chunks (the earlier one counted). Ogg: bytes of the file
+    // before the audio stream's first page that completes an audio packet (header pages,
+    // pictures in comments, other streams' pages), and after it, bytes of other streams' pages
+    // between two of its pages. Exactly as many are accepted.
     std::int64_t maxChunksBeforeAudio = 16384;
     std::int64_t maxOggBytesBeforeAudio = 4 * 1024 * 1024;
 };
@@ -64,12 +66,15 @@ struct FileStart
 // memory beyond its own. The decoder is shown only what was checked, so it never walks chunks or
 // guesses a format of its own: a WAV or AIFF file's header, format and data chunks (a file
 // lacking either is `damaged`); an MP3 stream from its first frame (none found: `notItsFormat`);
-// the Ogg pages that hold the part used, of a Vorbis or Opus stream (another codec but FLAC:
-// `unsupported`); for FLAC no more than the frames of the part used can take. Refused as `damaged`: a
-// file cut short within the part used; a chunk before the audio that claims more than the file
-// holds; an Ogg page that fails its checksum or is missing (sequence numbers that skip); an MP3
-// frame that is not where the one before it ends; more chunks or Ogg bytes before the audio
-// than the budgets allow; any error the decoder reports on a read. Not read, so not checked:
+// of Ogg, the pages that hold the part used of its first Vorbis, Opus or FLAC stream, other
+// streams (a Skeleton, a video) passed over, and its comment header shown empty (no such
+// stream: `unsupported`; see viewOggAudio); for FLAC no more than the frames of the part used
+// can take. Refused as `damaged`: a file cut short within the part used; a chunk before the
+// audio that claims more than the file holds; an Ogg page that fails its checksum or is missing
+// (sequence numbers that skip), or a Vorbis packet there that libvorbis would refuse; an MP3
+// frame that is not where the one before it ends; more chunks or Ogg bytes before the audio,
+// or Ogg bytes of other streams amid it, than the budgets allow; any error the decoder reports
+// on a read. Not read, so not checked:
 // whatever follows the audio, and what an MP3's or FLAC's ID3v2 tags hold (only their headers are
 // walked, at most 16 tags). FLAC, native or in Ogg, goes to libFLAC, which also refuses a frame
 // that fails its checksum, a frame missing or repeated, and frames unlike the stream's header.

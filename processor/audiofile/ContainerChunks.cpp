@@ -66,8 +66,9 @@ struct ChunkHeader
 
 enum class Step { chunk, end, refused };
 
-// Reads the header of the walk's next chunk at position: `end` when fewer than 8 bytes are left
-// (a few stray bytes at the end are no chunk), `refused` past the chunk budget or on a failed read.
+// Reads the header of the walk's next chunk at position, chunksSoFar chunks having come before
+// it: `end` when fewer than 8 bytes are left (a few stray bytes at the end are no chunk),
+// `refused` when more than the budget came before it or on a failed read.
 Step nextChunk (const FileBytes& file, std::int64_t position, std::int64_t chunksSoFar, std::int64_t maxChunks,
                 bool bigEndian, ChunkHeader& h)
 {
@@ -76,7 +77,7 @@ Step nextChunk (const FileBytes& file, std::int64_t position, std::int64_t chunk
 
     unsigned char bytes[8];
 
-    if (chunksSoFar >= maxChunks || ! file.readAt (position, bytes, 8))
+    if (chunksSoFar > maxChunks || ! file.readAt (position, bytes, 8))
         return Step::refused;
 
     std::memcpy (h.type, bytes, 4);

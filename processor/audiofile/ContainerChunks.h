@@ -20,7 +20,7 @@ inline bool isPlaceholderSize (std::uint64_t size)
 // SSND), in either order. Returns false when a chunk walked claims more than the file holds
 // (a file cut short, or a damaged size field, where other readers would take whatever follows
 // as audio), an RF64 file lacks its ds64 chunk or its sizes do not fit the file, more than
-// maxChunks chunks come before those two, or either is missing: the decoder never walks chunks
+// maxChunks chunks come before the later of those two, or either is missing: the decoder never walks chunks
 // of its own.
 //
 // On success `view` holds the file as the decoder is to see it: the container's header (with

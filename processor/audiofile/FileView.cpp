@@ -14,6 +14,14 @@ void FileView::addRange (std::int64_t position, std::int64_t length)
     if (length <= 0)
         return;
 
+    // A range that goes on from the last one joins it: the pages of one stream, one after another.
+    if (! pieces.empty() && pieces.back().filePosition >= 0 && pieces.back().filePosition + pieces.back().length == position)
+    {
+        pieces.back().length += length;
+        total += length;
+        return;
+    }
+
     Piece piece;
     piece.start = total;
     piece.length = length;

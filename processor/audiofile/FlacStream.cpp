@@ -242,20 +242,20 @@ struct DecoderDeleter
 };
 
 // The first Ogg packet of a FLAC stream starts with 0x7f "FLAC".
-bool oggStartsAsFlac (const FileBytes& file)
+bool oggStartsAsFlac (const FileView& view)
 {
     unsigned char h[27];
 
-    if (! file.readAt (0, h, sizeof (h)) || std::memcmp (h, "OggS", 4) != 0)
+    if (view.readSome (0, h, sizeof (h)) != sizeof (h) || std::memcmp (h, "OggS", 4) != 0)
         return false;
 
     unsigned char mark[5];
-    return file.readAt (27 + h[26], mark, sizeof (mark)) && std::memcmp (mark, "\x7f" "FLAC", 5) == 0;
+    return view.readSome (27 + h[26], mark, sizeof (mark)) == sizeof (mark) && std::memcmp (mark, "\x7f" "FLAC", 5) == 0;
 }
 
 } // namespace
 
-FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, std::int64_t oggBytes)
+FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, const FileView* oggView)
 {
     FileStart result;
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
@@ -265,19 +265,23 @@ FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limi
 
     if (inOgg)
     {
-        // The caller has walked the header pages (capture pattern, checksum, sequence numbers
-        // and a byte budget) before this: the decoder's Ogg layer meets no unbounded run of
-        // header pages. An audio page that libogg drops (a bad checksum, a gap in the
-        // sequence) leaves a gap in the frames, which libFLAC fills with one of its own: refused
-        // below. A stream with an open length cut inside a page ends as if after a whole frame;
-        // only a walk of the pages to the end-of-stream page tells the two apart.
+        // The caller has walked the stream's pages that hold the part used (capture pattern,
+        // checksum, sequence numbers and the byte budgets) and shows only them: the decoder's
+        // Ogg layer meets no unbounded run of header pages nor another stream. Without such a
+        // view, an audio page that libogg drops (a bad checksum, a gap in the sequence) leaves a
+        // gap in the frames, which libFLAC fills with one of its own: refused below. A stream
+        // with an open length cut inside a page ends as if after a whole frame; only the
+        // caller's walk, which tells whether it met the end-of-stream page, tells the two apart.
         if (FLAC_API_SUPPORTS_OGG_FLAC == 0)
             return fail (Outcome::unsupported);
 
-        if (! oggStartsAsFlac (file))
-            return fail (Outcome::notItsFormat);
+        if (oggView != nullptr)
+            d.view = *oggView;
+        else
+            d.view.addRest (0);
 
-        d.view.addRange (0, oggBytes);
+        if (! oggStartsAsFlac (d.view))
+            return fail (Outcome::notItsFormat);
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include "AudioFileStart.h"
 #include "FileBytes.h"
+#include "FileView.h"
 
 namespace kelm::audiofile
 {
@@ -15,8 +16,8 @@ namespace kelm::audiofile
 // or (native FLAC) one whose bytes end inside a frame is `damaged`. Of native FLAC only the
 // tags' and metadata blocks' headers, STREAMINFO and the frames used are read.
 //
-// In Ogg the decoder reads no more than the first oggBytes bytes of the file: the caller's walk
-// of the pages that hold the part used.
-FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, std::int64_t oggBytes = INT64_MAX);
+// In Ogg the decoder reads oggView when one is given (the caller's walk of the stream's pages
+// that hold the part used), else the whole file.
+FileStart decodeFlacStart (const FileBytes& file, bool inOgg, const Limits& limits, const FileView* oggView = nullptr);
 
 } // namespace kelm::audiofile

@@ -41,45 +41,12 @@ bool readOggPage (const FileBytes& file, std::int64_t position, OggPage& page)
     return crc == stored;
 }
 
-void setOggCrc (OggPage& page)
+void setOggSequence (OggPage& page, std::uint32_t sequence)
 {
-    auto* h = page.bytes.data();
-    std::memset (h + 22, 0, 4);
-    const auto crc = oggCrc (h, page.bytes.size());
-
     for (int i = 0; i < 4; ++i)
-        h[22 + i] = static_cast<unsigned char> (crc >> (8 * i));
-}
+        page.bytes[18 + static_cast<std::size_t> (i)] = static_cast<unsigned char> (sequence >> (8 * i));
 
-std::int64_t oggPagesCover (const FileBytes& file, std::int64_t granule, std::int64_t maxBytesBefore)
-{
-    OggPage page;
-    std::int64_t position = 0;
-    bool first = true;
-    std::uint32_t serial = 0;
-    std::uint32_t sequence = 0;
-
-    for (;;)
-    {
-        if (position >= maxBytesBefore || ! readOggPage (file, position, page))
-            return -1;
-
-        if (first || page.serial() == serial)
-        {
-            if (! first && page.sequence() != sequence + 1)
-                return -1;
-
-            first = false;
-            serial = page.serial();
-            sequence = page.sequence();
-            const auto pageGranule = page.granule();
-
-            if (page.endsStream() || (pageGranule >= granule && pageGranule != -1))
-                return position + static_cast<std::int64_t> (page.bytes.size());
-        }
-
-        position += static_cast<std::int64_t> (page.bytes.size());
-    }
+    setOggCrc (page);
 }
 
 } // namespace kelm::audiofile

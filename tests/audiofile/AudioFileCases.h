@@ -11,7 +11,7 @@ namespace kelm::madefiles
 
 struct FileCase
 {
-    enum Expect { loads, damaged, notItsFormat, empty };
+    enum Expect { loads, damaged, notItsFormat, unsupported, empty };
 
     std::string name; // the file name; its extension picks the format
     std::function<bool (const std::string& path)> make;
@@ -210,6 +210,8 @@ inline std::vector<FileCase> fileCases()
         { "cut.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
         { "junk after.mp3", encodedThen (mp3, 48000, 2, 72000, addJunk), FileCase::loads, 72000 },
         { "page missing.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { removeOggPage (b, 0.5); }), FileCase::damaged },
+        { "header packet among the audio.ogg", encodedThen (vorbis, 48000, 2, 72000, [] (Bytes& b) { markVorbisPacketAsHeader (b, 0.5); }),
+          FileCase::damaged },
         { "ogg flac, cut.ogg", libFlacThen (16, 2, 72000, true, [] (Bytes& b) { cutTo (b, 0.6); }), FileCase::damaged },
         { "ogg flac, page missing.ogg", libFlacThen (16, 2, 72000, true, [] (Bytes& b) { removeOggPage (b, 0.5); }), FileCase::damaged },
         { "free format, cut.mp3", [] (const std::string& path) {
@@ -235,6 +237,14 @@ inline std::vector<FileCase> fileCases()
         { "input rate max.opus", encodedThen (opus, 48000, 1, 24000, [] (Bytes& b) { setOpusInputRate (b, 0xffffffff); }), FileCase::loads, 24000 },
         { "picture.opus", madeBy (oggWithPicture, opus, 300000), FileCase::loads, 48000 },
         { "other stream first.ogg", madeBy (oggAfterOtherStream, 300000), FileCase::loads, 48000 },
+        { "skeleton first.ogg", [] (const std::string& path) { return oggWithSkeleton (path, vorbis); }, FileCase::loads, 48000 },
+        { "skeleton first.opus", [] (const std::string& path) { return oggWithSkeleton (path, opus); }, FileCase::loads, 48000 },
+        { "3.5 MB comment.ogg", madeBy (oggWithPicture, vorbis, 3500000 * 3 / 4), FileCase::loads, 48000 },
+        { "3.5 MB comment.opus", madeBy (oggWithPicture, opus, 3500000 * 3 / 4), FileCase::loads, 48000 },
+        { "first audio page at 4 MiB.ogg", madeBy (oggWithFirstAudioAt, 4 << 20), FileCase::loads, 48000 },
+        { "first audio page past 4 MiB.ogg", madeBy (oggWithFirstAudioAt, (4 << 20) + 1), FileCase::damaged },
+        { "4 MiB of another stream amid the audio.ogg", madeBy (oggWithOtherStreamAmidAudio, 4 << 20), FileCase::loads, 48000 },
+        { "past 4 MiB of another stream amid the audio.ogg", madeBy (oggWithOtherStreamAmidAudio, (4 << 20) + 1), FileCase::damaged },
         { "id3v2.4 footer.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { const auto tag = id3v24WithFooter(); b.insert (b.begin(), tag.begin(), tag.end()); }),
           FileCase::loads, 72000 },
         { "counts five frames.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { setInformationFrameCount (b, 5); }), FileCase::loads, 72000 },
@@ -261,6 +271,19 @@ inline std::vector<FileCase> fileCases()
         { "zeros after.wav", madeBy (wavWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
         { "zeros after.aif", madeBy (aiffWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
         { "10000 empty chunks first.wav", madeBy (wavWithEmptyChunks, 10000), FileCase::loads, 4800 },
+
+        // The limits, at them and one past: chunks before the audio (the format chunk and empty
+        // ones), FLAC metadata blocks, sample rates and channels.
+        { "16384 chunks before the audio.wav", madeBy (wavWithEmptyChunks, 16383), FileCase::loads, 4800 },
+        { "16385 chunks before the audio.wav", madeBy (wavWithEmptyChunks, 16384), FileCase::damaged },
+        { "10000 metadata blocks.flac", madeBy (flacWithMetadataBlocks, 10000), FileCase::loads, 24000 },
+        { "10001 metadata blocks.flac", madeBy (flacWithMetadataBlocks, 10001), FileCase::damaged },
+        { "1000 Hz.wav", bytesOf (wave (waveFormat (1, 1, 1000, 16), pcm16)), FileCase::loads, 480 },
+        { "999 Hz.wav", bytesOf (wave (waveFormat (1, 1, 999, 16), pcm16)), FileCase::unsupported },
+        { "768000 Hz.wav", bytesOf (wave (waveFormat (1, 1, 768000, 16), pcm16)), FileCase::loads, 480 },
+        { "768001 Hz.wav", bytesOf (wave (waveFormat (1, 1, 768001, 16), pcm16)), FileCase::unsupported },
+        { "64 channels.wav", bytesOf (wave (waveFormat (1, 64, 48000, 16), samplesAs (16, false, false, 64, 480))), FileCase::loads, 480 },
+        { "65 channels.wav", bytesOf (wave (waveFormat (1, 65, 48000, 16), samplesAs (16, false, false, 65, 480))), FileCase::unsupported },
 
         // Files that are not of their extension's format, cut short, or too short.
         { "flac inside.wav", encodedThen (flac16, 48000, 1, 4800, leaveAsIs), FileCase::notItsFormat },
@@ -306,6 +329,7 @@ inline std::vector<FileCase> bigFileCases()
         { "40 MB picture.ogg", madeBy (oggWithPicture, vorbis, 40 << 20), FileCase::damaged },
         { "40 MB picture.opus", madeBy (oggWithPicture, opus, 40 << 20), FileCase::damaged },
         { "200 MB of another stream first.ogg", madeBy (oggAfterOtherStream, 200 << 20), FileCase::damaged },
+        { "ended early, 200 MB of another stream after.ogg", madeBy (oggEndedEarlyThenOtherStream, 200 << 20), FileCase::damaged },
         { "cut, 1 GB of zeros after.ogg", madeBy (cutIntoZeros, vorbis, std::int64_t (1) << 30), FileCase::damaged },
         { "cut, 1 GB of zeros after.opus", madeBy (cutIntoZeros, opus, std::int64_t (1) << 30), FileCase::damaged },
         { "cut, 1 GB of zeros after.flac", madeBy (cutIntoZeros, flac16, std::int64_t (1) << 30), FileCase::damaged },

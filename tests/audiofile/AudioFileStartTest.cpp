@@ -16,6 +16,7 @@ Outcome outcomeOf (FileCase::Expect expect)
         case FileCase::loads:        return Outcome::read;
         case FileCase::damaged:      return Outcome::damaged;
         case FileCase::notItsFormat: return Outcome::notItsFormat;
+        case FileCase::unsupported:  return Outcome::unsupported;
         case FileCase::empty:        return Outcome::empty;
     }
 

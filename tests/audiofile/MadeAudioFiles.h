@@ -415,43 +415,12 @@ inline Bytes oggFileOf (const std::vector<OggPageParts>& pages)
 inline std::vector<OggPageParts> oggPagesFor (const std::vector<Bytes>& packets, std::uint32_t serial, std::uint32_t sequence,
                                               std::int64_t granule)
 {
-    std::vector<unsigned char> lacing;
-    Bytes body;
+    Bytes bytes;
 
-    for (const auto& packet : packets)
-    {
-        lacing.insert (lacing.end(), packet.size() / 255, 255);
-        lacing.push_back (static_cast<unsigned char> (packet.size() % 255));
-        body.insert (body.end(), packet.begin(), packet.end());
-    }
+    for (const auto& page : kelm::audiofile::oggPagesHolding (packets, serial, sequence, granule))
+        bytes.insert (bytes.end(), page.bytes.begin(), page.bytes.end());
 
-    std::vector<OggPageParts> pages;
-    size_t taken = 0;
-    bool continued = false;
-
-    for (size_t at = 0; at < lacing.size(); at += 255)
-    {
-        OggPageParts page;
-        page.serial = serial;
-        page.sequence = sequence++;
-        page.flags = continued ? 1 : 0;
-        page.lacing.assign (lacing.begin() + static_cast<std::ptrdiff_t> (at),
-                            lacing.begin() + static_cast<std::ptrdiff_t> (std::min (at + 255, lacing.size())));
-        size_t bodySize = 0;
-        bool ends = false;
-        for (auto l : page.lacing)
-        {
-            bodySize += l;
-            ends = ends || l < 255;
-        }
-        continued = page.lacing.back() == 255;
-        page.granule = ends ? granule : -1;
-        page.body.assign (body.begin() + static_cast<std::ptrdiff_t> (taken), body.begin() + static_cast<std::ptrdiff_t> (taken + bodySize));
-        taken += bodySize;
-        pages.push_back (std::move (page));
-    }
-
-    return pages;
+    return oggPagesOf (bytes);
 }
 
 // The header packets of an encoded Ogg Vorbis or Opus stream (3 or 2), and the pages after them.
@@ -559,42 +528,198 @@ inline bool oggWithPicture (const std::string& path, int format, std::int64_t by
     return writeBytes (path, oggFileOf (out));
 }
 
+// Pages of another logical stream that take exactly `bytes` bytes (at least 72): its first
+// page, then pages of filler packets as full as they may be.
+inline std::vector<OggPageParts> otherStreamPages (std::uint32_t serial, std::int64_t bytes)
+{
+    OggPageParts page;
+    page.serial = serial;
+    page.flags = 2;
+    const std::string marker = "\x01" "not-audio-data!";
+    page.lacing = { static_cast<unsigned char> (marker.size()) };
+    page.body.assign (marker.begin(), marker.end());
+    std::vector<OggPageParts> pages { page };
+    auto left = bytes - static_cast<std::int64_t> (oggPageBytes (page).size());
+    page.flags = 0;
+
+    while (left > 0)
+    {
+        constexpr std::int64_t fullPage = 27 + 255 + 255 * 255;
+        auto size = std::min (left, fullPage);
+
+        if (left - size > 0 && left - size < 28) // leave room for a last page
+            size = left - 28;
+
+        // 27 header bytes, n lacing values and a body of the rest, spread over the values.
+        const auto n = (size - 27 + 255) / 256;
+        const auto body = size - 27 - n;
+        page.lacing.assign (static_cast<size_t> (n), static_cast<unsigned char> (body / n));
+        std::fill_n (page.lacing.begin(), static_cast<size_t> (body % n), static_cast<unsigned char> (body / n + 1));
+        page.body.assign (static_cast<size_t> (body), 0x33);
+        ++page.sequence;
+        ++page.granule;
+        pages.push_back (page);
+        left -= size;
+    }
+
+    return pages;
+}
+
+// The pages of `seconds` of mono Ogg Vorbis or Opus (format as for encode), or none.
+inline std::vector<OggPageParts> encodedOggPages (const std::string& path, int format, double seconds)
+{
+    if (! encode (path, format, 48000, 1, static_cast<std::int64_t> (48000 * seconds)))
+        return {};
+
+    return oggPagesOf (readBytes (path));
+}
+
 // A second of Ogg Vorbis multiplexed with another logical stream whose `bytes` bytes of pages
 // come after the Vorbis stream's first page and before the rest of it.
 inline bool oggAfterOtherStream (const std::string& path, std::int64_t bytes)
 {
-    if (! encode (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, 48000))
-        return false;
-
-    const auto pages = oggPagesOf (readBytes (path));
+    const auto pages = encodedOggPages (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0);
 
     if (pages.empty())
         return false;
 
     std::vector<OggPageParts> out { pages[0] };
-    OggPageParts other;
-    other.serial = pages[0].serial + 1;
-    other.flags = 2;
-    other.lacing = { 16 };
-    other.body = Writer().text ("\x01").text ("not-audio-data!").data;
-    out.push_back (other);
-
-    // Full pages of one packet each, with its payload of that stream.
-    other.flags = 0;
-    other.lacing.assign (255, 255);
-    other.lacing.back() = 254;
-    other.body.assign (255 * 254 + 254, 0x33);
-    const auto pageBytes = static_cast<std::int64_t> (27 + 255 + other.body.size());
-
-    for (std::int64_t made = 0; made < bytes; made += pageBytes)
-    {
-        ++other.sequence;
-        ++other.granule;
-        out.push_back (other);
-    }
-
+    const auto other = otherStreamPages (pages[0].serial + 1, bytes);
+    out.insert (out.end(), other.begin(), other.end());
     out.insert (out.end(), pages.begin() + 1, pages.end());
     return writeBytes (path, oggFileOf (out));
+}
+
+// A second of Ogg Vorbis whose first audio page starts exactly `position` bytes into the file:
+// another stream's pages fill the room after the Vorbis stream's first page.
+inline bool oggWithFirstAudioAt (const std::string& path, std::int64_t position)
+{
+    const auto pages = encodedOggPages (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0);
+    std::vector<Bytes> headers;
+    size_t audioPage = 0;
+
+    if (pages.empty() || ! oggHeaders (pages, 3, headers, audioPage))
+        return false;
+
+    std::int64_t headerBytes = 0;
+    for (size_t i = 0; i < audioPage; ++i)
+        headerBytes += static_cast<std::int64_t> (oggPageBytes (pages[i]).size());
+
+    std::vector<OggPageParts> out { pages[0] };
+    const auto other = otherStreamPages (pages[0].serial + 1, position - headerBytes);
+    out.insert (out.end(), other.begin(), other.end());
+    out.insert (out.end(), pages.begin() + 1, pages.end());
+    return writeBytes (path, oggFileOf (out));
+}
+
+// A second of Ogg Vorbis (of noise, which takes several pages) multiplexed with another stream
+// whose pages take exactly `gap` bytes between the Vorbis stream's first and second audio pages
+// (its first page comes with the Vorbis stream's first).
+inline bool oggWithOtherStreamAmidAudio (const std::string& path, std::int64_t gap)
+{
+    const auto noise = [] (int, std::int64_t i) { return static_cast<float> ((std::uint32_t (i) * 2654435761u) >> 16) / 65536.0f - 0.5f; };
+
+    if (! encode (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1, 48000, noise))
+        return false;
+
+    const auto pages = oggPagesOf (readBytes (path));
+    std::vector<Bytes> headers;
+    size_t audioPage = 0;
+
+    if (pages.empty() || ! oggHeaders (pages, 3, headers, audioPage) || audioPage + 1 >= pages.size())
+        return false;
+
+    const auto serial = pages[0].serial + 1;
+    const auto firstPageBytes = static_cast<std::int64_t> (oggPageBytes (otherStreamPages (serial, 100)[0]).size());
+    const auto other = otherStreamPages (serial, firstPageBytes + gap);
+    const auto at = [&pages] (size_t i) { return pages.begin() + static_cast<std::ptrdiff_t> (i); };
+
+    std::vector<OggPageParts> out { pages[0], other[0] };
+    out.insert (out.end(), at (1), at (audioPage + 1));
+    out.insert (out.end(), other.begin() + 1, other.end());
+    out.insert (out.end(), at (audioPage + 1), pages.end());
+    return writeBytes (path, oggFileOf (out));
+}
+
+// A second of Ogg Vorbis or Opus behind a Skeleton 4.0 stream, laid out as muxers do: the
+// Skeleton's first page (its fishead), the audio stream's first page, the Skeleton's fisbone
+// for it, the audio's other header pages, the Skeleton's end-of-stream page, the audio.
+inline bool oggWithSkeleton (const std::string& path, int format)
+{
+    const bool opus = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+    const auto pages = encodedOggPages (path, format, 1.0);
+    std::vector<Bytes> headers;
+    size_t audioPage = 0;
+
+    if (pages.empty() || ! oggHeaders (pages, opus ? 2 : 3, headers, audioPage))
+        return false;
+
+    OggPageParts skeleton;
+    skeleton.serial = pages[0].serial ^ 0x5a5a5a5a;
+    skeleton.flags = 2;
+    skeleton.body = Writer().text ("fishead").fill (1, 0).le (4, 2).le (0, 2)  // version 4.0
+                        .le (0, 8).le (1000, 8).le (0, 8).le (1000, 8)       // presentation and base time
+                        .fill (20, 0).le (0, 8).le (0, 8).data;               // UTC, segment length, content offset
+    skeleton.lacing = { static_cast<unsigned char> (skeleton.body.size()) };
+
+    std::vector<OggPageParts> out { skeleton, pages[0] };
+
+    skeleton.flags = 0;
+    skeleton.sequence = 1;
+    skeleton.body = Writer().text ("fisbone").fill (1, 0).le (44, 4).le (pages[0].serial, 4).le (opus ? 2 : 3, 4)
+                        .le (48000, 8).le (1, 8).le (0, 8).le (2, 4).le (0, 1).fill (3, 0)
+                        .text (opus ? "Content-Type: audio/opus\r\n" : "Content-Type: audio/vorbis\r\n").data;
+    skeleton.lacing = { static_cast<unsigned char> (skeleton.body.size()) };
+    out.push_back (skeleton);
+
+    out.insert (out.end(), pages.begin() + 1, pages.begin() + static_cast<std::ptrdiff_t> (audioPage));
+
+    skeleton.flags = 4;
+    skeleton.sequence = 2;
+    skeleton.body.clear();
+    skeleton.lacing = { 0 };
+    out.push_back (skeleton);
+
+    out.insert (out.end(), pages.begin() + static_cast<std::ptrdiff_t> (audioPage), pages.end());
+    return writeBytes (path, oggFileOf (out));
+}
+
+// 0.4 s of Ogg Vorbis whose pages stop without its end-of-stream page, multiplexed with another
+// stream whose `bytes` bytes of pages go on after them: a stream that ended early.
+inline bool oggEndedEarlyThenOtherStream (const std::string& path, std::int64_t bytes)
+{
+    auto pages = encodedOggPages (path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.4);
+
+    if (pages.empty())
+        return false;
+
+    pages.back().flags &= ~4;
+    const auto other = otherStreamPages (pages[0].serial + 1, bytes);
+    std::vector<OggPageParts> out { pages[0], other[0] };
+    out.insert (out.end(), pages.begin() + 1, pages.end());
+    out.insert (out.end(), other.begin() + 1, other.end());
+    return writeBytes (path, oggFileOf (out));
+}
+
+// Sets the packet-type bit (the header bit) of the first packet that starts on the Ogg page at the
+// given share of the pages, an audio page of a Vorbis file: a header-type packet among the audio
+// packets, with every page checksum right.
+inline void markVorbisPacketAsHeader (Bytes& b, double share)
+{
+    auto pages = oggPagesOf (b);
+    auto& page = pages.at (static_cast<size_t> (static_cast<double> (pages.size()) * share));
+    size_t at = 0, i = 0;
+
+    if ((page.flags & 1) != 0) // the page continues a packet: skip its end
+    {
+        while (i < page.lacing.size() && page.lacing[i] == 255)
+            at += page.lacing[i++];
+
+        at += page.lacing.at (i);
+    }
+
+    page.body.at (at) |= 1;
+    b = oggFileOf (pages);
 }
 
 // The position of a FLAC file's first audio frame, behind "fLaC" and the metadata blocks.
@@ -626,6 +751,24 @@ inline unsigned flacCrc (const unsigned char* p, size_t n, int bits, unsigned po
     }
 
     return crc;
+}
+
+// A FLAC file of STREAMINFO and empty padding blocks, `count` metadata blocks in all, then the
+// encoded frames of 0.5 s.
+inline bool flacWithMetadataBlocks (const std::string& path, std::int64_t count)
+{
+    if (! encode (path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1, 24000))
+        return false;
+
+    const auto b = readBytes (path);
+    Writer w;
+    w.text ("fLaC").be (count == 1 ? 0x80 : 0, 1).be (34, 3).add (Bytes (b.begin() + 8, b.begin() + 42));
+
+    for (std::int64_t i = 1; i < count; ++i)
+        w.be (i + 1 == count ? 0x81 : 0x01, 1).be (0, 3);
+
+    w.data.insert (w.data.end(), b.begin() + static_cast<std::ptrdiff_t> (firstFlacFrame (b)), b.end());
+    return writeBytes (path, w.data);
 }
 
 inline bool isFlacSync (const Bytes& b, size_t p)

@@ -331,3 +331,26 @@ TEST (ImpulseResponseReader, ReadsTheSameSamplesAsTheFrameworksReaders)
         }
     }
 }
+
+// A response whose name is not UTF-8 (a Latin-1 name from an old archive) loads through the
+// juce::File that a folder listing gives, and that a file URL (as the file chooser hands back
+// its choice) gives again: both keep the name's bytes, which the reader opens as they are.
+TEST (ImpulseResponseReader, ReadsANameThatIsNotUtf8)
+{
+    TempFolder tmp;
+    const std::string raw = tmp.dir.getFullPathName().toStdString() + "/caf\xe9.wav";
+    ASSERT_TRUE (writeAudio (tmp["made.wav"], 48000.0, 1, 4800));
+    ASSERT_EQ (::rename (tmp["made.wav"].getFullPathName().toRawUTF8(), raw.c_str()), 0);
+
+    juce::File listed;
+    for (const auto& entry : juce::RangedDirectoryIterator (tmp.dir, false, "*"))
+        listed = entry.getFile();
+
+    for (const auto& file : { listed, juce::URL (listed).getLocalFile() })
+    {
+        EXPECT_EQ (file.getFullPathName().toStdString(), raw);
+        const auto r = readFile (file);
+        EXPECT_TRUE (r.ok) << r.error;
+        EXPECT_EQ (r.ir.description, "100 ms, 48.0 kHz");
+    }
+}

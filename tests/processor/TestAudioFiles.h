@@ -314,6 +314,8 @@ inline juce::String expectedWarning (const FileCase& c)
                               : ext.startsWith (".aif") ? "an AIFF" : "a WAV";
             return "Couldn't read " + name + " (it is not " + format + " file).";
         }
+        case FileCase::unsupported:
+            return "Couldn't read " + name + " (its sample rate, channel count or sample format is not supported).";
         case FileCase::damaged:
         case FileCase::loads:
             break;
