@@ -319,29 +319,33 @@ struct ByteSpan
     size_t start, end;
 };
 
+// The end of the Ogg page at p as its header gives its length, or 0 when there is no capture
+// pattern at p or the page is not whole.
+inline size_t oggPageEnd (const Bytes& b, size_t p)
+{
+    if (p + 27 > b.size() || std::memcmp (&b[p], "OggS", 4) != 0)
+        return 0;
+
+    const size_t segments = b[p + 26];
+    size_t end = p + 27 + segments;
+
+    if (end > b.size())
+        return 0;
+
+    for (size_t i = 0; i < segments; ++i)
+        end += b[p + 27 + i];
+
+    return end <= b.size() ? end : 0;
+}
+
 // The Ogg pages from the start of the bytes, as their headers give their lengths, up to the
 // first that is not whole or lacks the capture pattern.
 inline std::vector<ByteSpan> oggPageSpans (const Bytes& b)
 {
     std::vector<ByteSpan> pages;
 
-    for (size_t p = 0; p + 27 <= b.size() && std::memcmp (&b[p], "OggS", 4) == 0;)
-    {
-        const size_t segments = b[p + 26];
-        size_t end = p + 27 + segments;
-
-        if (end > b.size())
-            break;
-
-        for (size_t i = 0; i < segments; ++i)
-            end += b[p + 27 + i];
-
-        if (end > b.size())
-            break;
-
+    for (size_t p = 0, end; (end = oggPageEnd (b, p)) != 0; p = end)
         pages.push_back ({ p, end });
-        p = end;
-    }
 
     return pages;
 }
