@@ -40,7 +40,7 @@ replay audiofile "$here/corpus/audiofile" "$out/audiofile-seeds"
 report() {
     local target=$1 sources=$2
     echo "== $target: $sources"
-    local only=(-instr-profile="$out/$target.profdata" -ignore-filename-regex="^(/usr/|$root/tests/)" "$root/$sources")
+    local only=(-instr-profile="$out/$target.profdata" -ignore-filename-regex="(^/usr/|(^|/)tests/)" "$root/$sources")
     "$cov" report "$fuzz/kelm_fuzz_$target" "${only[@]}" | sed "s|$root/||"
     "$cov" show "$fuzz/kelm_fuzz_$target" "${only[@]}" -format=html -show-branches=count -output-dir="$out/$target-html"
 }
