@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds Release and runs the whole test suite (engine, audio-file
 # reader, processor, editor, scene and host tests), then the engine and audio-file reader tests
-# again under AddressSanitizer and UBSan, bounded fuzz runs of the state XML and audio-file
-# readers (clang's libFuzzer), and the impulse-response race test under ThreadSanitizer.
+# again under AddressSanitizer and UBSan, time-bounded fuzz runs of the state XML and audio-file
+# readers (clang's libFuzzer, from the kept corpus with a new seed each run; tests/fuzz/README.md),
+# and the impulse-response race test under ThreadSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -65,7 +66,9 @@ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang 
       -DKELM_ENGINE_ONLY=ON -DKELM_BUILD_BENCH=OFF -DKELM_FUZZ=ON || exit 1
 cmake --build build-fuzz --target kelm_fuzz_state kelm_fuzz_audiofile kelm_fuzz_audiofile_seeds \
       --parallel "$jobs" || exit 1
+rm -f build-fuzz/tests/fuzz/work/*/summary
 run_ctest build-fuzz "$logs/fuzz.log" -L fuzz || status=1
+cat build-fuzz/tests/fuzz/work/*/summary 2>/dev/null
 
 echo "== Impulse-response race test under ThreadSanitizer"
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -319,29 +319,33 @@ struct ByteSpan
     size_t start, end;
 };
 
+// The end of the Ogg page at p as its header gives its length, or 0 when there is no capture
+// pattern at p or the page is not whole.
+inline size_t oggPageEnd (const Bytes& b, size_t p)
+{
+    if (p + 27 > b.size() || std::memcmp (&b[p], "OggS", 4) != 0)
+        return 0;
+
+    const size_t segments = b[p + 26];
+    size_t end = p + 27 + segments;
+
+    if (end > b.size())
+        return 0;
+
+    for (size_t i = 0; i < segments; ++i)
+        end += b[p + 27 + i];
+
+    return end <= b.size() ? end : 0;
+}
+
 // The Ogg pages from the start of the bytes, as their headers give their lengths, up to the
 // first that is not whole or lacks the capture pattern.
 inline std::vector<ByteSpan> oggPageSpans (const Bytes& b)
 {
     std::vector<ByteSpan> pages;
 
-    for (size_t p = 0; p + 27 <= b.size() && std::memcmp (&b[p], "OggS", 4) == 0;)
-    {
-        const size_t segments = b[p + 26];
-        size_t end = p + 27 + segments;
-
-        if (end > b.size())
-            break;
-
-        for (size_t i = 0; i < segments; ++i)
-            end += b[p + 27 + i];
-
-        if (end > b.size())
-            break;
-
+    for (size_t p = 0, end; (end = oggPageEnd (b, p)) != 0; p = end)
         pages.push_back ({ p, end });
-        p = end;
-    }
 
     return pages;
 }
@@ -804,6 +808,32 @@ inline std::vector<ByteSpan> flacFrames (const Bytes& b)
     }
 
     return frames;
+}
+
+// The length of a FLAC frame header up to its CRC-8 byte, as its own fields give it.
+inline size_t flacHeaderLength (const Bytes& b, size_t p)
+{
+    size_t n = 4;
+    const unsigned lead = b[p + 4];
+    n += lead < 0x80 ? 1 : lead >= 0xfe ? 7 : size_t (__builtin_clz (~lead << 24));
+
+    const unsigned blockCode = b[p + 2] >> 4, rateCode = b[p + 2] & 15;
+    n += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+    n += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+    return n;
+}
+
+// Gives a FLAC frame its CRC-8 (where its header, as changed, now ends) and CRC-16 again.
+inline void resealFlacFrame (Bytes& b, ByteSpan frame)
+{
+    const auto header = flacHeaderLength (b, frame.start);
+
+    if (frame.start + header + 3 <= frame.end)
+        b[frame.start + header] = static_cast<unsigned char> (flacCrc (&b[frame.start], header, 8, 0x07));
+
+    const auto crc = flacCrc (&b[frame.start], frame.end - frame.start - 2, 16, 0x8005);
+    b[frame.end - 2] = static_cast<unsigned char> (crc >> 8);
+    b[frame.end - 1] = static_cast<unsigned char> (crc);
 }
 
 // An ID3v2.4 tag with a footer, holding a title.

@@ -111,32 +111,6 @@ void mutate (Bytes& b, std::mt19937& random)
     }
 }
 
-// The length of a FLAC frame header up to its CRC-8 byte, as its own fields give it.
-size_t flacHeaderLength (const Bytes& b, size_t p)
-{
-    size_t n = 4;
-    const unsigned lead = b[p + 4];
-    n += lead < 0x80 ? 1 : lead >= 0xfe ? 7 : size_t (__builtin_clz (~lead << 24));
-
-    const unsigned blockCode = b[p + 2] >> 4, rateCode = b[p + 2] & 15;
-    n += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
-    n += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
-    return n;
-}
-
-// Gives a FLAC frame its CRC-8 (where its header, as changed, now ends) and CRC-16 again.
-void resealFlacFrame (Bytes& b, ByteSpan frame)
-{
-    const auto header = flacHeaderLength (b, frame.start);
-
-    if (frame.start + header + 3 <= frame.end)
-        b[frame.start + header] = static_cast<unsigned char> (flacCrc (&b[frame.start], header, 8, 0x07));
-
-    const auto crc = flacCrc (&b[frame.start], frame.end - frame.start - 2, 16, 0x8005);
-    b[frame.end - 2] = static_cast<unsigned char> (crc >> 8);
-    b[frame.end - 1] = static_cast<unsigned char> (crc);
-}
-
 // A change within one span that leaves its length as it is: random bytes, flipped bits, or a
 // four-byte field set to an extreme value.
 void mutateWithin (Bytes& b, ByteSpan span, std::mt19937& random)

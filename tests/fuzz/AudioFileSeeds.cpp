@@ -63,6 +63,12 @@ int main (int argc, char** argv)
         { "vorbis.oga", encoded (vorbis, 1, 2000) },
         { "opus.opus", encoded (opus, 1, 2000) },
         { "layer3.mp3", encoded (mp3, 1, 2000) },
+        // Legal files whose reading takes paths of their own: an RF64 file (its data size in
+        // ds64), a WAV written to a pipe (sizes left zero), an MP3 whose information frame
+        // counts fewer frames than it holds.
+        { "rf64.wav", encoded (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 200) },
+        { "pipe-zero-sizes.wav", bytesOf (wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 200), {}, 0, 0)) },
+        { "counts-one-frame.mp3", madeThen (encoded (mp3, 1, 2000), [] (Bytes& b) { setInformationFrameCount (b, 1); }) },
     };
 
     TempDir tmp;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Runs a libFuzzer target for a bounded number of inputs from its seeds, in a fresh corpus.
-# A crash, leak, timeout, out-of-memory or sanitizer report fails the run: the reproducer's path
-# and its bytes (base64) are printed.
-#   run-fuzzer.sh <fuzzer> <work folder> <runs> [libFuzzer options...] -- <seed folders...>
+# Runs a libFuzzer target for a bounded time from its kept corpus and seeds, with a new random
+# seed each run (KELM_FUZZ_SEED=N replays one). New inputs go to a scratch corpus in the work
+# folder; the input folders are only read. A crash, leak, timeout, out-of-memory or sanitizer
+# report fails the run: the reproducer's path and its bytes (base64) are printed, with the
+# command that reruns it and the one that replays the whole run.
+#   run-fuzzer.sh <fuzzer> <work folder> <seconds> [libFuzzer options...] -- <input folders...>
 set -uo pipefail
 
-fuzzer=$1 work=$2 runs=$3
+fuzzer=$1 work=$2 seconds=$3
 shift 3
 options=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
@@ -13,7 +15,17 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     shift
 done
 shift
-seeds=("$@")
+inputs=()
+for folder in "$@"; do
+    # A kept corpus not yet grown for a target is simply absent.
+    [ -d "$folder" ] && inputs+=("$folder")
+done
+
+seed=${KELM_FUZZ_SEED:-}
+if [ -z "$seed" ]; then
+    # libFuzzer takes 0 as "pick one" and would not say which: a nonzero 31-bit value.
+    seed=$(( $(od -An -N4 -tu4 /dev/urandom) % 2147483646 + 1 ))
+fi
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts" || exit 1
@@ -22,9 +34,12 @@ mkdir -p "$work/corpus" "$work/artifacts" || exit 1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 
-"$fuzzer" -runs="$runs" -timeout=5 -rss_limit_mb=2048 -seed=1 -print_final_stats=1 \
-          -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" "${seeds[@]}"
-status=$?
+command=("$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -seed="$seed" -print_final_stats=1
+         -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" "${inputs[@]}")
+echo "$(basename "$fuzzer"): seed $seed, $seconds s; replay this run with:"
+echo "  UBSAN_OPTIONS=$UBSAN_OPTIONS ASAN_OPTIONS=$ASAN_OPTIONS$(printf ' %q' "${command[@]}")"
+"${command[@]}" 2>&1 | tee "$work/log"
+status=${PIPESTATUS[0]}
 
 found=0
 for artifact in "$work"/artifacts/*; do
@@ -32,7 +47,8 @@ for artifact in "$work"/artifacts/*; do
     found=1
     size=$(stat -c %s "$artifact")
     echo
-    echo "Reproducer: $artifact ($size bytes); rerun with: $fuzzer $artifact"
+    echo "Reproducer: $artifact ($size bytes); rerun with:"
+    echo "  UBSAN_OPTIONS=$UBSAN_OPTIONS ASAN_OPTIONS=$ASAN_OPTIONS$(printf ' %q' "$fuzzer" "${options[@]}" "$artifact")"
     if [ "$size" -le 4096 ]; then
         echo "Input (base64):"
         base64 "$artifact"
@@ -42,8 +58,10 @@ for artifact in "$work"/artifacts/*; do
     fi
 done
 
+executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
+# The last line is also left in the work folder, for test.sh's summary.
 if [ $status -ne 0 ] || [ $found -ne 0 ]; then
-    echo "$(basename "$fuzzer"): failed (exit status $status)"
+    echo "$(basename "$fuzzer"): failed after ${executed:-?} inputs (seed $seed, exit status $status)" | tee "$work/summary"
     exit 1
 fi
-echo "$(basename "$fuzzer"): $runs inputs, no fault"
+echo "$(basename "$fuzzer"): ${executed:-?} inputs in $seconds s (seed $seed), no fault" | tee "$work/summary"
