@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Grows a fuzz target's kept corpus (tests/fuzz/corpus/<target>) with a longer run on several
 # workers from that corpus and the seeds, then minimises it with libFuzzer's merge: only inputs
-# that reach code the seeds and the other kept inputs do not are kept. Faults found on the way
-# are left in the scratch folder, whose path is printed. A developer step; CI only reads the
-# corpus. Needs the fuzz build (see test.sh).
+# that reach code the seeds and the other kept inputs do not are kept (inputs past 4 KiB only
+# for code, not for hit counts). Faults found on the way are left in the scratch folder, whose
+# path is printed. A developer step; CI only reads the corpus. Needs the fuzz build (test.sh).
 #   grow-corpus.sh <fuzz build folder> state|audiofile <seconds> [workers]
 set -euo pipefail
 
@@ -34,7 +34,14 @@ echo "Growing $target for $seconds s on $workers workers in $scratch"
 for seed in "$seeds"/*; do
     cp "$seed" "$scratch/merged/seed-$(basename "$seed")"
 done
-"$fuzzer" -merge=1 -timeout=5 -rss_limit_mb=2048 "${options[@]}" "$scratch/merged" "$scratch/grown" 2>"$scratch/merge.log" \
+# Inputs past 4 KiB are kept only for code the smaller ones do not reach: kept for hit counts
+# alone, they made most of the corpus's bytes.
+mkdir -p "$scratch/small" "$scratch/large"
+find "$scratch/grown" -type f -size -4097c -exec cp -t "$scratch/small" {} +
+find "$scratch/grown" -type f -size +4096c -exec cp -t "$scratch/large" {} +
+"$fuzzer" -merge=1 -timeout=5 -rss_limit_mb=2048 "${options[@]}" "$scratch/merged" "$scratch/small" 2>"$scratch/merge.log" \
+    && "$fuzzer" -merge=1 -use_counters=0 -timeout=5 -rss_limit_mb=2048 "${options[@]}" "$scratch/merged" "$scratch/large" \
+        2>>"$scratch/merge.log" \
     || { tail -20 "$scratch/merge.log"; exit 1; }
 rm -f "$scratch/merged"/seed-*
 
