@@ -357,11 +357,11 @@ TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
 
 // Every state the plug-in writes reads back the same: each program, random values, and response
 // paths holding any character a Linux path can (markup, quotes, whitespace, every C0 control,
-// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters), and any bytes a
-// file name may have that JUCE's writer writes as references XML refuses (surrogates, code
-// points past U+10FFFF up to 0x3fffff, the reader's marker; table and seeded random names),
-// each held as JUCE holds a file name's bytes. Restores keep an absolute path whose file does
-// not exist.
+// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters), any bytes a file
+// name may have that JUCE's writer writes as references XML refuses (surrogates, code points
+// past U+10FFFF up to 0x3fffff, the reader's marker) and bytes that are no UTF-8 at all (a
+// Latin-1 name, bytes JUCE reads as zero; table and seeded random names), each held as JUCE
+// holds a file name's bytes. Restores keep an absolute path whose file does not exist.
 TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
 {
     std::string controls;
@@ -376,6 +376,9 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
     };
 
     for (const auto& name : kelm::test::namesWrittenAsReferences (12, 11))
+        paths.push_back ("/no such folder/" + name);
+
+    for (const auto& name : kelm::test::namesWithBytesJuceLoses (12, 13))
         paths.push_back ("/no such folder/" + name);
 
     std::mt19937 rng (5);
@@ -396,8 +399,8 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
         const auto& mt = paths[static_cast<size_t> (round + 1) % paths.size()];
         kelm::StateProperties properties;
         properties.program = proc.getCurrentProgram();
-        properties.irPath[0] = juce::String (juce::CharPointer_UTF8 (hd.c_str()));
-        properties.irPath[1] = juce::String (juce::CharPointer_UTF8 (mt.c_str()));
+        properties.irPath[0] = kelm::test::stringOfBytes (hd);
+        properties.irPath[1] = kelm::test::stringOfBytes (mt);
         ASSERT_EQ (properties.irPath[0].toStdString(), hd);
         ASSERT_EQ (properties.irPath[1].toStdString(), mt);
         juce::MemoryBlock withPaths;
@@ -417,18 +420,21 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
 }
 
 // Response files whose names JUCE's writer writes as references XML refuses (a surrogate, a
-// code point past U+10FFFF, the reader's marker) load, save and reopen in a fresh instance.
+// code point past U+10FFFF, the reader's marker) or would not give back at all (a Latin-1 name,
+// a byte JUCE reads as zero) load, save and reopen in a fresh instance.
 TEST (SavedState, ResponseFilesWithAnyNameReopen)
 {
     TempFolder tmp;
-    const std::string names[] = { "hd \xed\xa0\x80 cab.wav", "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 cab.wav" };
+    const std::string names[] = { "hd \xed\xa0\x80 caf\xe9.wav",
+                                  "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 \xc0\x80 cab.wav" };
     juce::File files[2];
     KelmMarquettProcessor proc;
 
     for (int side = 0; side < 2; ++side)
     {
-        files[side] = tmp[juce::String (juce::CharPointer_UTF8 (names[side].c_str()))];
-        ASSERT_EQ (files[side].getFileName().toStdString(), names[side]);
+        const auto path = tmp.dir.getFullPathName().toStdString() + "/" + names[side];
+        files[side] = juce::File (kelm::test::stringOfBytes (path));
+        ASSERT_EQ (files[side].getFullPathName().toStdString(), path);
         ASSERT_TRUE (writeAudio (files[side], 48000.0, 1, 960));
         juce::String error;
         ASSERT_TRUE (proc.loadImpulse (side, files[side], error)) << error;

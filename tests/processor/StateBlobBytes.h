@@ -123,4 +123,47 @@ inline std::vector<std::string> namesWrittenAsReferences (int numRandom, std::ui
     return names;
 }
 
+// A juce::String holding exactly the given bytes, as JUCE holds a file name's bytes. The
+// two-pointer constructor copies them; String (CharPointer_UTF8 (p)) sizes its copy by JUCE's
+// reading of them, which is too small for a byte read as zero.
+inline juce::String stringOfBytes (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+// File names (no '/') holding bytes that JUCE's XML writer does not give back: a Latin-1 name
+// (its E9 read as U+0009), a lone continuation byte, lead bytes before ASCII and overlong forms
+// of U+0000 (read as zero, which ends the writer's text), a lead byte at the very end, such bytes
+// beside the reader's marker, valid non-ASCII and references XML refuses, and then numRandom
+// seeded names of random bytes from 1 to 255.
+inline std::vector<std::string> namesWithBytesJuceLoses (int numRandom, std::uint32_t seed)
+{
+    std::vector<std::string> names {
+        "caf\xe9.wav",
+        "\x80",
+        "a\x80z.wav",
+        "\xc0" "a \xe0" "b \xf0" "c.wav",
+        "\xc0\x80 \xe0\x80\x80.wav",
+        "cab.wav\xc3",
+        "\xf4\x8f\xbf\xbd\xe9\xf4\x8f\xbf\xbd" "000001 \xc3\xa9\xe9\xed\xa0\x80\x01\xff\xf8\x80.wav",
+    };
+
+    std::mt19937 rng (seed);
+
+    for (int i = 0; i < numRandom; ++i)
+    {
+        std::string name;
+
+        for (auto n = 1 + rng() % 16; n > 0; --n)
+        {
+            const auto b = static_cast<char> (1 + rng() % 255);
+            name += b == '/' ? '_' : b;
+        }
+
+        names.push_back (name);
+    }
+
+    return names;
+}
+
 } // namespace kelm::test

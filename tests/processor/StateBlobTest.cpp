@@ -3,6 +3,8 @@
 #include "StateXml.h"
 #include "../support/ReturnsWithin.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -354,6 +356,106 @@ TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
 
         EXPECT_EQ (describe (tree), describe (expected));
     }
+}
+
+// A path of any bytes reads back byte for byte, in one path or both. Where JUCE's writer would
+// not give a path's bytes back (a Latin-1 name, bytes it reads as zero and stops at), the path
+// is written with byte references into the text JUCE writes for an empty path; every other
+// state is JUCE's own text. Which paths JUCE gives back is checked against JUCE itself, and
+// what is kept is written as JUCE writes it.
+TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
+{
+    using kelm::test::stringOfBytes;
+    const auto params = paramState ({ { "hdDrive", 4.5 }, { "gate", -60.0 } });
+
+    // JUCE's blob of the state with the given paths.
+    const auto juceBlob = [&params] (const juce::String& hd, const juce::String& mt) {
+        auto tree = params.createCopy();
+        tree.setProperty (stateIds::program, 3, nullptr);
+        tree.setProperty (stateIds::uiScale, static_cast<double> (0.8f), nullptr);
+        tree.setProperty (stateIds::uiHeight, 0, nullptr);
+        tree.setProperty (stateIds::hdIrPath, hd, nullptr);
+        tree.setProperty (stateIds::mtIrPath, mt, nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
+        return blob;
+    };
+
+    const auto writeBlob = [&params] (const std::string& hd, const std::string& mt) {
+        StateProperties p;
+        p.program = 3;
+        p.irPath[0] = stringOfBytes (hd);
+        p.irPath[1] = stringOfBytes (mt);
+        juce::MemoryBlock blob;
+        writeStateBlob (params, p, blob);
+        return blob;
+    };
+
+    const auto textOf = [] (const juce::MemoryBlock& blob) {
+        return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+    };
+
+    // The bytes JUCE's writer lost are all that differs.
+    auto expected = textOf (juceBlob ({}, {}));
+    expected.replace (expected.find ("hdIrPath=\"\""), 11, "hdIrPath=\"/irs/caf&#4194537;.wav\"");
+    expected.replace (expected.find ("mtIrPath=\"\""), 11, "mtIrPath=\"/a&#4194432;&amp;&#4194496;z\"");
+    EXPECT_EQ (textOf (writeBlob ("/irs/caf\xe9.wav", "/a\x80&\xc0z")), expected);
+
+    auto names = kelm::test::namesWithBytesJuceLoses (300, 31);
+    for (const auto& name : kelm::test::namesWrittenAsReferences (8, 9))
+        names.push_back (name);
+    names.push_back ("cab one.wav");
+
+    int lossy = 0;
+
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const auto hd = "/irs/" + names[i];
+        const auto mt = i % 4 == 0 ? std::string() : "~/" + names[(i + 7) % names.size()];
+        SCOPED_TRACE (juce::String::toHexString (hd.data(), (int) hd.size()) + " / "
+                      + juce::String::toHexString (mt.data(), (int) mt.size()));
+
+        const auto blob = writeBlob (hd, mt);
+        const auto* b = static_cast<const char*> (blob.getData());
+        ASSERT_GT (blob.getSize(), 9u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 4), blob.getSize() - 9);
+        EXPECT_EQ (b[blob.getSize() - 1], 0);
+
+        const auto back = read (blob);
+        ASSERT_TRUE (back.isValid());
+        const auto q = readStateProperties (back, 8);
+        EXPECT_EQ (q.program, 3);
+        EXPECT_EQ (q.irPath[0].toStdString(), hd);
+        EXPECT_EQ (q.irPath[1].toStdString(), mt);
+        EXPECT_EQ (back.getNumChildren(), 2);
+
+        // Saving what was read writes the same blob.
+        juce::MemoryBlock again;
+        writeStateBlob (back, q, again);
+        EXPECT_EQ (again, blob);
+
+        // JUCE's text exactly when JUCE's writer gives both paths back.
+        const auto juces = juceBlob (stringOfBytes (hd), stringOfBytes (mt));
+        const auto juceBack = read (juces);
+        ASSERT_TRUE (juceBack.isValid());
+        const auto juceProperties = readStateProperties (juceBack, 8);
+        const bool juceKeeps = juceProperties.irPath[0].toStdString() == hd && juceProperties.irPath[1].toStdString() == mt;
+        EXPECT_EQ (! statexml::byteKeepingAttributeText (hd) && ! statexml::byteKeepingAttributeText (mt), juceKeeps);
+        EXPECT_EQ (blob == juces, juceKeeps);
+        lossy += juceKeeps ? 0 : 1;
+
+        // Beside lost bytes, a name JUCE gives back is written as JUCE writes it.
+        if (! statexml::byteKeepingAttributeText (names[i]))
+        {
+            juce::XmlElement element ("x");
+            element.setAttribute ("v", stringOfBytes (names[i]));
+            const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+            EXPECT_EQ (statexml::byteKeepingAttributeText ("\x80" + names[i] + "\xe9"),
+                       "&#4194432;" + written.substr (6, written.size() - 9) + "&#4194537;");
+        }
+    }
+
+    EXPECT_GT (lossy, 200);
 }
 
 // Saved numbers read exactly as juce::String::getDoubleValue reads them wherever that does not
