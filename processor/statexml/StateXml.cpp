@@ -31,7 +31,7 @@ namespace
 //
 // A byte that JUCE's writer would lose (see byteKeepingAttributeText) is written as a reference
 // to byteReferenceBase + the byte, always 0x80 or more. These are carried like the others and
-// read back as the single raw byte.
+// read back as the single raw byte, into values that juce::String holds safely only.
 constexpr std::uint32_t markerCodePoint = 0x10fffd; // the last private-use character of plane 16
 constexpr std::string_view marker = "\xf4\x8f\xbf\xbd";
 constexpr std::size_t valueDigits = 6;
@@ -212,6 +212,39 @@ std::uint32_t juceDecode (std::string_view text, std::size_t at, std::size_t& le
     return c;
 }
 
+// True when juce::String handles the bytes as safely as UTF-8, whichever byte its walks start
+// or land on. Its walks differ for bytes that are no UTF-8: getAndAdvance takes only the
+// continuation bytes that follow, operator++ skips as many bytes as a lead byte asks for
+// whatever they are, operator-- goes back over up to four continuation bytes, and a string
+// made from a pointer is sized by decoding but copied byte by byte to the terminator. So from
+// every byte: the character decoded is non-zero and JUCE's UTF-8 form of it is as long as the
+// bytes it was read from (else the copy overruns its allocation), and the bytes a lead byte
+// asks for are there before the end (else operator++ passes the terminator). The first byte
+// is no continuation byte (else operator-- goes back past the start).
+bool juceWalksSafely (std::string_view text)
+{
+    if (! text.empty() && (static_cast<unsigned char> (text[0]) & 0xc0) == 0x80)
+        return false;
+
+    for (std::size_t at = 0; at < text.size(); ++at)
+    {
+        const auto b = static_cast<unsigned char> (text[at]);
+        const std::size_t asked = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
+
+        if (at + asked >= text.size() && asked > 0)
+            return false;
+
+        std::size_t length = 0;
+        const auto c = juceDecode (text, at, length);
+        const std::size_t formLength = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+
+        if (c == 0 || formLength != length)
+            return false;
+    }
+
+    return true;
+}
+
 // JUCE's XML writer writes these characters as they are (XmlOutputFunctions::LegalCharLookupTable).
 bool isWrittenAsIs (std::uint32_t c)
 {
@@ -242,6 +275,7 @@ bool restoreValue (std::string_view value, std::string& out)
 {
     out.clear();
     std::size_t from = 0;
+    bool holdsBytes = false;
 
     for (auto at = value.find (marker); at != std::string_view::npos; at = value.find (marker, from))
     {
@@ -274,14 +308,19 @@ bool restoreValue (std::string_view value, std::string& out)
             return false;
 
         if (isByteReference (code))
+        {
             out += static_cast<char> (code - byteReferenceBase);
+            holdsBytes = true;
+        }
         else
             appendJuceUtf8 (out, code);
         from = at + marker.size() + valueDigits;
     }
 
     out.append (value.substr (from));
-    return true;
+
+    // The writer writes raw bytes only into values juce::String holds safely.
+    return ! holdsBytes || juceWalksSafely (out);
 }
 
 bool holdsMarker (const char* s)
@@ -453,7 +492,7 @@ std::optional<std::string> byteKeepingAttributeText (std::string_view value)
             text += "&#" + std::to_string (byteReferenceBase + static_cast<unsigned char> (b)) + ";";
     }
 
-    if (! lost)
+    if (! lost || ! juceWalksSafely (value))
         return std::nullopt;
 
     return text;
