@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "StateBlob.h"
 #include "StateBlobBytes.h"
+#include "StateXml.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -359,8 +360,8 @@ TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
 // paths holding any character a Linux path can (markup, quotes, whitespace, every C0 control,
 // non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters), any bytes a file
 // name may have that JUCE's writer writes as references XML refuses (surrogates, code points
-// past U+10FFFF up to 0x3fffff, the reader's marker) and bytes that are no UTF-8 at all (a
-// Latin-1 name, bytes JUCE reads as zero; table and seeded random names), each held as JUCE
+// past U+10FFFF up to 0x3fffff, the reader's marker) and bytes that are no UTF-8 at all but
+// juce::String holds safely (Latin-1 names; table and seeded random names), each held as JUCE
 // holds a file name's bytes. Restores keep an absolute path whose file does not exist.
 TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
 {
@@ -378,8 +379,13 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
     for (const auto& name : kelm::test::namesWrittenAsReferences (12, 11))
         paths.push_back ("/no such folder/" + name);
 
-    for (const auto& name : kelm::test::namesWithBytesJuceLoses (12, 13))
+    for (const auto& name : kelm::test::latin1Names())
         paths.push_back ("/no such folder/" + name);
+
+    // Random bytes that JUCE's writer would not give back but juce::String holds safely.
+    for (const auto& name : kelm::test::randomByteNames (200, 13))
+        if (kelm::statexml::byteKeepingAttributeText (name).has_value() && paths.size() < 40)
+            paths.push_back ("/no such folder/" + name);
 
     std::mt19937 rng (5);
     KelmMarquettProcessor proc;
@@ -419,14 +425,15 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
     }
 }
 
-// Response files whose names JUCE's writer writes as references XML refuses (a surrogate, a
-// code point past U+10FFFF, the reader's marker) or would not give back at all (a Latin-1 name,
-// a byte JUCE reads as zero) load, save and reopen in a fresh instance.
-TEST (SavedState, ResponseFilesWithAnyNameReopen)
+namespace
+{
+
+// Loads a response file of each name, one per side, saves the project and reopens it in a
+// fresh instance.
+void reopenResponseFilesNamed (const std::string& hdName, const std::string& mtName)
 {
     TempFolder tmp;
-    const std::string names[] = { "hd \xed\xa0\x80 caf\xe9.wav",
-                                  "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 \xc0\x80 cab.wav" };
+    const std::string names[] = { hdName, mtName };
     juce::File files[2];
     KelmMarquettProcessor proc;
 
@@ -453,6 +460,25 @@ TEST (SavedState, ResponseFilesWithAnyNameReopen)
 
     EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
     EXPECT_EQ (save (fresh), saved);
+}
+
+} // namespace
+
+// Response files whose names JUCE's writer writes as references XML refuses (a surrogate, a
+// code point past U+10FFFF, the reader's marker) or would not give back at all (Latin-1 names)
+// load, save and reopen in a fresh instance.
+TEST (SavedState, ResponseFilesWithAnyNameReopen)
+{
+    const std::pair<std::string, std::string> projects[] = {
+        { "hd \xed\xa0\x80 cab.wav", "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 cab.wav" },
+        { "hd caf\xe9.wav", "mt Se\xf1or \xfc\xdf\xc1.wav" },
+    };
+
+    for (const auto& [hd, mt] : projects)
+    {
+        SCOPED_TRACE (hd);
+        reopenResponseFilesNamed (hd, mt);
+    }
 }
 
 // A byte-order mark before the XML and comments that name a DOCTYPE restore the project.

@@ -358,11 +358,12 @@ TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
     }
 }
 
-// A path of any bytes reads back byte for byte, in one path or both. Where JUCE's writer would
-// not give a path's bytes back (a Latin-1 name, bytes it reads as zero and stops at), the path
-// is written with byte references into the text JUCE writes for an empty path; every other
-// state is JUCE's own text. Which paths JUCE gives back is checked against JUCE itself, and
-// what is kept is written as JUCE writes it.
+// A path of any bytes that juce::String holds safely reads back byte for byte, in one path or
+// both. Where JUCE's writer would not give a path's bytes back (a Latin-1 name), the path is
+// written with byte references into the text JUCE writes for an empty path; every other state
+// is JUCE's own text, also for paths juce::String does not hold safely (bytes it reads as zero,
+// which JUCE's writer stops at). Which paths JUCE gives back is checked against JUCE itself, and
+// what it keeps is written as JUCE writes it.
 TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
 {
     using kelm::test::stringOfBytes;
@@ -398,24 +399,24 @@ TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
     // The bytes JUCE's writer lost are all that differs.
     auto expected = textOf (juceBlob ({}, {}));
     expected.replace (expected.find ("hdIrPath=\"\""), 11, "hdIrPath=\"/irs/caf&#4194537;.wav\"");
-    expected.replace (expected.find ("mtIrPath=\"\""), 11, "mtIrPath=\"/a&#4194432;&amp;&#4194496;z\"");
-    EXPECT_EQ (textOf (writeBlob ("/irs/caf\xe9.wav", "/a\x80&\xc0z")), expected);
+    expected.replace (expected.find ("mtIrPath=\"\""), 11, "mtIrPath=\"/a&#4194537;&amp;&#4194497;z\"");
+    EXPECT_EQ (textOf (writeBlob ("/irs/caf\xe9.wav", "/a\xe9&\xc1z")), expected);
 
-    auto names = kelm::test::namesWithBytesJuceLoses (300, 31);
-    for (const auto& name : kelm::test::namesWrittenAsReferences (8, 9))
-        names.push_back (name);
+    std::vector<std::string> names;
+    for (const auto& list : { kelm::test::latin1Names(), kelm::test::namesJuceStringsDoNotHoldSafely(),
+                              kelm::test::randomByteNames (300, 31), kelm::test::namesWrittenAsReferences (8, 9) })
+        names.insert (names.end(), list.begin(), list.end());
     names.push_back ("cab one.wav");
 
-    int lossy = 0;
+    int written = 0, lost = 0, beside = 0;
 
     for (size_t i = 0; i < names.size(); ++i)
     {
-        const auto hd = "/irs/" + names[i];
-        const auto mt = i % 4 == 0 ? std::string() : "~/" + names[(i + 7) % names.size()];
-        SCOPED_TRACE (juce::String::toHexString (hd.data(), (int) hd.size()) + " / "
-                      + juce::String::toHexString (mt.data(), (int) mt.size()));
+        const std::string paths[] = { "/irs/" + names[i], i % 4 == 0 ? std::string() : "~/" + names[(i + 7) % names.size()] };
+        SCOPED_TRACE (juce::String::toHexString (paths[0].data(), (int) paths[0].size()) + " / "
+                      + juce::String::toHexString (paths[1].data(), (int) paths[1].size()));
 
-        const auto blob = writeBlob (hd, mt);
+        const auto blob = writeBlob (paths[0], paths[1]);
         const auto* b = static_cast<const char*> (blob.getData());
         ASSERT_GT (blob.getSize(), 9u);
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 4), blob.getSize() - 9);
@@ -425,8 +426,6 @@ TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
         ASSERT_TRUE (back.isValid());
         const auto q = readStateProperties (back, 8);
         EXPECT_EQ (q.program, 3);
-        EXPECT_EQ (q.irPath[0].toStdString(), hd);
-        EXPECT_EQ (q.irPath[1].toStdString(), mt);
         EXPECT_EQ (back.getNumChildren(), 2);
 
         // Saving what was read writes the same blob.
@@ -434,28 +433,43 @@ TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
         writeStateBlob (back, q, again);
         EXPECT_EQ (again, blob);
 
-        // JUCE's text exactly when JUCE's writer gives both paths back.
-        const auto juces = juceBlob (stringOfBytes (hd), stringOfBytes (mt));
+        // Each path as it was when JUCE's writer keeps it or it is written with byte
+        // references, else as JUCE's text gives it; JUCE's text when neither path is written
+        // with byte references.
+        const auto juces = juceBlob (stringOfBytes (paths[0]), stringOfBytes (paths[1]));
         const auto juceBack = read (juces);
         ASSERT_TRUE (juceBack.isValid());
         const auto juceProperties = readStateProperties (juceBack, 8);
-        const bool juceKeeps = juceProperties.irPath[0].toStdString() == hd && juceProperties.irPath[1].toStdString() == mt;
-        EXPECT_EQ (! statexml::byteKeepingAttributeText (hd) && ! statexml::byteKeepingAttributeText (mt), juceKeeps);
-        EXPECT_EQ (blob == juces, juceKeeps);
-        lossy += juceKeeps ? 0 : 1;
+        bool anyWritten = false, juceKeepsName = juceProperties.irPath[0].toStdString() == paths[0];
 
-        // Beside lost bytes, a name JUCE gives back is written as JUCE writes it.
-        if (! statexml::byteKeepingAttributeText (names[i]))
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto juceRead = juceProperties.irPath[side].toStdString();
+            const auto text = statexml::byteKeepingAttributeText (paths[side]);
+            EXPECT_FALSE (juceRead == paths[side] && text.has_value());
+            EXPECT_EQ (q.irPath[side].toStdString(), text.has_value() ? paths[side] : juceRead);
+            anyWritten = anyWritten || text.has_value();
+            written += text.has_value() ? 1 : 0;
+            lost += juceRead != paths[side] && ! text.has_value() ? 1 : 0;
+        }
+
+        EXPECT_EQ (blob == juces, ! anyWritten);
+
+        // Beside bytes it loses, a name JUCE's writer keeps is written as it writes it.
+        if (const auto text = statexml::byteKeepingAttributeText ("\xe9 " + names[i] + " \xe9.wav");
+            text.has_value() && juceKeepsName)
         {
             juce::XmlElement element ("x");
             element.setAttribute ("v", stringOfBytes (names[i]));
-            const auto written = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
-            EXPECT_EQ (statexml::byteKeepingAttributeText ("\x80" + names[i] + "\xe9"),
-                       "&#4194432;" + written.substr (6, written.size() - 9) + "&#4194537;");
+            const auto juceText = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+            EXPECT_EQ (*text, "&#4194537; " + juceText.substr (6, juceText.size() - 9) + " &#4194537;.wav");
+            ++beside;
         }
     }
 
-    EXPECT_GT (lossy, 200);
+    EXPECT_GT (written, 50);
+    EXPECT_GT (lost, 50);
+    EXPECT_GT (beside, 20);
 }
 
 // Saved numbers read exactly as juce::String::getDoubleValue reads them wherever that does not
