@@ -8,7 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace kelm
 {
@@ -62,6 +66,61 @@ double finiteOr (const juce::var& value, double fallback)
     return std::isfinite (d) ? d : fallback;
 }
 
+// Puts each attribute text into the empty value JUCE wrote for its path in the root's start tag
+// of the blob's one-line XML, keeping the blob's layout. Returns false, leaving the blob alone,
+// unless each path's empty value is there exactly once.
+bool spliceAttributeTexts (juce::MemoryBlock& blob, const std::optional<std::string> (&texts)[2])
+{
+    if (blob.getSize() < 9)
+        return false;
+
+    auto xml = std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+
+    // JUCE writes the declaration, a space and the root's start tag, whose values hold no '>'.
+    const auto declarationEnd = xml.find ("?>");
+    const auto rootStart = xml.find ('<', declarationEnd == std::string::npos ? 0 : declarationEnd);
+    const auto rootEnd = xml.find ('>', rootStart);
+
+    if (rootStart == std::string::npos || rootEnd == std::string::npos)
+        return false;
+
+    // From the last attribute on, so that earlier positions stay put.
+    std::pair<std::size_t, const std::string*> inserts[2];
+    const juce::Identifier* ids[] = { &stateIds::hdIrPath, &stateIds::mtIrPath };
+    int count = 0;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        if (! texts[side].has_value())
+            continue;
+
+        const auto attribute = " " + ids[side]->toString().toStdString() + "=\"\"";
+        const auto tag = std::string_view (xml).substr (rootStart, rootEnd - rootStart);
+        const auto at = tag.find (attribute);
+
+        if (at == std::string_view::npos || tag.find (attribute, at + 1) != std::string_view::npos)
+            return false;
+
+        inserts[count++] = { rootStart + at + attribute.size() - 1, &*texts[side] };
+    }
+
+    if (count == 2 && inserts[0].first < inserts[1].first)
+        std::swap (inserts[0], inserts[1]);
+
+    for (int i = 0; i < count; ++i)
+        xml.insert (inserts[i].first, *inserts[i].second);
+
+    juce::MemoryBlock spliced;
+    juce::MemoryOutputStream out (spliced, false);
+    out.writeInt (static_cast<int> (blobMagic));
+    out.writeInt (static_cast<int> (xml.size()));
+    out.write (xml.data(), xml.size());
+    out.writeByte (0);
+    out.flush();
+    blob = std::move (spliced);
+    return true;
+}
+
 } // namespace
 
 void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest)
@@ -73,10 +132,38 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
     state.setProperty (stateIds::hdIrPath, properties.irPath[0], nullptr);
     state.setProperty (stateIds::mtIrPath, properties.irPath[1], nullptr);
 
-    dest.reset();
+    const auto write = [&state, &dest] {
+        dest.reset();
 
-    if (auto xml = state.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+        if (auto xml = state.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    };
+
+    // A path whose bytes JUCE's writer would not give back (a Latin-1 file name) is written by
+    // statexml instead, into the empty value JUCE writes for it. Every other state is JUCE's
+    // text as it is.
+    std::optional<std::string> texts[2];
+
+    // All of a path's bytes: String::getNumBytesAsUTF8 counts them only up to a byte JUCE reads as zero.
+    for (int side = 0; side < 2; ++side)
+        texts[side] = statexml::byteKeepingAttributeText (properties.irPath[side].toRawUTF8());
+
+    if (! texts[0].has_value() && ! texts[1].has_value())
+        return write();
+
+    for (int side = 0; side < 2; ++side)
+        if (texts[side].has_value())
+            state.setProperty (side == 0 ? stateIds::hdIrPath : stateIds::mtIrPath, juce::String(), nullptr);
+
+    write();
+
+    if (spliceAttributeTexts (dest, texts))
+        return;
+
+    // Not reached with the writer's layout; written as JUCE writes the paths all the same.
+    state.setProperty (stateIds::hdIrPath, properties.irPath[0], nullptr);
+    state.setProperty (stateIds::mtIrPath, properties.irPath[1], nullptr);
+    write();
 }
 
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType)

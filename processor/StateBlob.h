@@ -30,7 +30,9 @@ namespace stateIds
 
 // Sets the properties on a copy of the state tree (in the order program, uiScale, uiHeight, hdIrPath,
 // mtIrPath) and writes it as an XML blob: "VC2!", the text's byte length as 32-bit little
-// endian, the one-line XML text and a zero byte.
+// endian, the one-line XML text and a zero byte. The text is JUCE's, except that a path whose
+// bytes JUCE's writer would not give back but juce::String holds safely (a Latin-1 file name;
+// see statexml::byteKeepingAttributeText) is written so that it reads back byte for byte.
 void writeStateBlob (const juce::ValueTree& parameterState, const StateProperties& properties, juce::MemoryBlock& dest);
 
 // Reads a blob whole or not at all. Returns an invalid tree when the blob is too short, lacks
@@ -45,8 +47,9 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
 // In attribute values, references to C0 controls, surrogates, U+FFFE/U+FFFF and code points
 // past U+10FFFF up to 0x3fffff, which JUCE's writer writes for strings holding them (as its
 // loose UTF-8 decoding reads their bytes), read back as the bytes JUCE's own XML parser made
-// of them: a saved string reads back byte for byte unless JUCE's writer already changed it
-// (bytes that are no UTF-8 form of any value, such as a Latin-1 file name). The tree holds the
+// of them, and references to 0x400080..0x4000ff as the raw bytes writeStateBlob wrote them for:
+// a saved string reads back byte for byte unless JUCE's writer already changed it (bytes
+// juce::String does not hold safely, such as a byte it reads as zero). The tree holds the
 // root's attributes as string properties in document order and its elements as children, as
 // juce::ValueTree::fromXml makes them, and always has exactly the type stateType, so a tag
 // matched without regard to case never reaches later saves.

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -26,22 +28,34 @@ namespace
 // document's acceptance: element text other than whitespace is refused anyway, a name holding
 // the marker is refused (the parser takes no such name either), and in comments and processing
 // instructions it means nothing either way.
+//
+// A byte that JUCE's writer would lose (see byteKeepingAttributeText) is written as a reference
+// to byteReferenceBase + the byte, always 0x80 or more. These are carried like the others and
+// read back as the single raw byte, into values that juce::String holds safely only.
 constexpr std::uint32_t markerCodePoint = 0x10fffd; // the last private-use character of plane 16
 constexpr std::string_view marker = "\xf4\x8f\xbf\xbd";
 constexpr std::size_t valueDigits = 6;
 constexpr std::uint32_t largestWritten = 0x3fffff;
+constexpr std::uint32_t byteReferenceBase = 0x400000;
+constexpr std::uint32_t largestRead = byteReferenceBase + 0xff;
+
+bool isByteReference (std::uint32_t v)
+{
+    return v >= byteReferenceBase + 0x80 && v <= largestRead;
+}
 
 bool isCarried (std::uint32_t v)
 {
     if (v < 32)
         return v != 0 && v != '\t' && v != '\n' && v != '\r';
 
-    return (v >= 0xd800 && v <= 0xdfff) || v == 0xfffe || v == 0xffff || (v > 0x10ffff && v <= largestWritten);
+    return (v >= 0xd800 && v <= 0xdfff) || v == 0xfffe || v == 0xffff || (v > 0x10ffff && v <= largestWritten)
+        || isByteReference (v);
 }
 
 // A numeric character reference as XML writes it: "&#" digits ";" or "&#x" hex digits ";"
 // (lower-case x only; the digits in any case, with any leading zeros). Values past
-// largestWritten are held as largestWritten + 1.
+// largestRead are held as largestRead + 1.
 struct Reference
 {
     std::size_t end = 0; // one past the ';'
@@ -75,7 +89,7 @@ bool readReference (std::string_view text, std::size_t at, Reference& ref)
         else
             break;
 
-        value = std::min (value * (hex ? 16u : 10u) + digit, largestWritten + 1);
+        value = std::min (value * (hex ? 16u : 10u) + digit, largestRead + 1);
     }
 
     if (i == digitsStart || i >= n || text[i] != ';')
@@ -166,12 +180,102 @@ void appendJuceUtf8 (std::string& out, std::uint32_t c)
         out += static_cast<char> (0x80u | ((c >> (6 * k)) & 0x3fu));
 }
 
+// One character as JUCE's loose UTF-8 decoding (CharPointer_UTF8::getAndAdvance) reads it from
+// text[at], which must exist: a lead byte's own bits, then as many of the continuation bytes its
+// high bits ask for (three at most) as follow. Sets length to the bytes read.
+std::uint32_t juceDecode (std::string_view text, std::size_t at, std::size_t& length)
+{
+    const auto lead = static_cast<unsigned char> (text[at]);
+    length = 1;
+
+    if (lead < 0x80)
+        return lead;
+
+    std::uint32_t mask = 0x7f, bit = 0x40;
+    int extra = 0;
+
+    for (; (lead & bit) != 0 && bit > 0x8; bit >>= 1, mask >>= 1)
+        ++extra;
+
+    std::uint32_t c = lead & mask;
+
+    for (; extra > 0 && at + length < text.size(); --extra, ++length)
+    {
+        const auto next = static_cast<unsigned char> (text[at + length]);
+
+        if ((next & 0xc0) != 0x80)
+            break;
+
+        c = (c << 6) | (next & 0x3fu);
+    }
+
+    return c;
+}
+
+// True when juce::String handles the bytes as safely as UTF-8, whichever byte its walks start
+// or land on. Its walks differ for bytes that are no UTF-8: getAndAdvance takes only the
+// continuation bytes that follow, operator++ skips as many bytes as a lead byte asks for
+// whatever they are, operator-- goes back over up to four continuation bytes, and a string
+// made from a pointer is sized by decoding but copied byte by byte to the terminator. So from
+// every byte: the character decoded is non-zero and JUCE's UTF-8 form of it is as long as the
+// bytes it was read from (else the copy overruns its allocation), and the bytes a lead byte
+// asks for are there before the end (else operator++ passes the terminator). The first byte
+// is no continuation byte (else operator-- goes back past the start).
+bool juceWalksSafely (std::string_view text)
+{
+    if (! text.empty() && (static_cast<unsigned char> (text[0]) & 0xc0) == 0x80)
+        return false;
+
+    for (std::size_t at = 0; at < text.size(); ++at)
+    {
+        const auto b = static_cast<unsigned char> (text[at]);
+        const std::size_t asked = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
+
+        if (at + asked >= text.size() && asked > 0)
+            return false;
+
+        std::size_t length = 0;
+        const auto c = juceDecode (text, at, length);
+        const std::size_t formLength = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+
+        if (c == 0 || formLength != length)
+            return false;
+    }
+
+    return true;
+}
+
+// JUCE's XML writer writes these characters as they are (XmlOutputFunctions::LegalCharLookupTable).
+bool isWrittenAsIs (std::uint32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || (c < 0x80 && std::string_view (" .,;:-()_+=?!$#@[]/|*%~{}'\\").find (static_cast<char> (c)) != std::string_view::npos);
+}
+
+// A character of an attribute value as JUCE's XML writer writes it.
+void appendAsJuceWrites (std::string& out, std::uint32_t c)
+{
+    if (isWrittenAsIs (c))
+        out += static_cast<char> (c);
+    else if (c == '&')
+        out += "&amp;";
+    else if (c == '"')
+        out += "&quot;";
+    else if (c == '>')
+        out += "&gt;";
+    else if (c == '<')
+        out += "&lt;";
+    else
+        out += "&#" + std::to_string (c) + ";";
+}
+
 // An attribute value from the parser with the rewrite undone. Returns false if the value
 // holds the marker in a form the rewrite does not make.
 bool restoreValue (std::string_view value, std::string& out)
 {
     out.clear();
     std::size_t from = 0;
+    bool holdsBytes = false;
 
     for (auto at = value.find (marker); at != std::string_view::npos; at = value.find (marker, from))
     {
@@ -203,12 +307,20 @@ bool restoreValue (std::string_view value, std::string& out)
         if (! isCarried (code))
             return false;
 
-        appendJuceUtf8 (out, code);
+        if (isByteReference (code))
+        {
+            out += static_cast<char> (code - byteReferenceBase);
+            holdsBytes = true;
+        }
+        else
+            appendJuceUtf8 (out, code);
         from = at + marker.size() + valueDigits;
     }
 
     out.append (value.substr (from));
-    return true;
+
+    // The writer writes raw bytes only into values juce::String holds safely.
+    return ! holdsBytes || juceWalksSafely (out);
 }
 
 bool holdsMarker (const char* s)
@@ -353,6 +465,37 @@ bool parseDocument (const char* text, std::size_t length, Element& root, const L
     const auto status = XML_Parse (parser.get(), document.data(), static_cast<int> (document.size()), XML_TRUE);
 
     return status == XML_STATUS_OK && ! reader.refused && reader.open.empty() && reader.elements > 0;
+}
+
+std::optional<std::string> byteKeepingAttributeText (std::string_view value)
+{
+    std::string text;
+    bool lost = false;
+
+    for (std::size_t at = 0, length = 0; at < value.size(); at += length)
+    {
+        const auto c = juceDecode (value, at, length);
+        const auto bytes = value.substr (at, length);
+        std::string juceBytes;
+        appendJuceUtf8 (juceBytes, c);
+
+        if (c != 0 && bytes == juceBytes)
+        {
+            appendAsJuceWrites (text, c);
+            continue;
+        }
+
+        // Only a byte from 0x80 starts more than one byte or reads as another value.
+        lost = true;
+
+        for (const auto b : bytes)
+            text += "&#" + std::to_string (byteReferenceBase + static_cast<unsigned char> (b)) + ";";
+    }
+
+    if (! lost || ! juceWalksSafely (value))
+        return std::nullopt;
+
+    return text;
 }
 
 } // namespace kelm::statexml

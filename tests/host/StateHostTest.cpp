@@ -164,10 +164,17 @@ struct Project
     juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
                          .getChildFile ("kelm-host-ir-" + juce::String ((int) ::getpid()) + "-"
                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    // Names whose bytes JUCE's XML writer writes as references XML refuses: a surrogate, code
-    // points past U+10FFFF and the saved-state reader's marker.
-    juce::File hdFile = dir.getChildFile (juce::String (juce::CharPointer_UTF8 ("hd \xed\xa0\x80 cab.wav")));
-    juce::File mtFile = dir.getChildFile (juce::String (juce::CharPointer_UTF8 ("mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd cab.aiff")));
+    // Names whose bytes JUCE's XML writer writes as references XML refuses (a surrogate, code
+    // points past U+10FFFF and the saved-state reader's marker) or would not give back: a Latin-1
+    // 'e' with acute, which it would read as a tab, and which the plug-in writes as a reference
+    // to 0x400000 + the byte.
+    juce::File hdFile = dir.getChildFile (juce::String (juce::CharPointer_UTF8 ("hd \xed\xa0\x80 \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd cab.wav")));
+    std::string mtStem = dir.getFullPathName().toStdString() + "/mt caf";
+    juce::File mtFile { kelm::test::stringOfBytes (mtStem + "\xe9 cab.aiff") };
+
+    // The paths as the plug-in writes them in its saved state.
+    juce::String hdAttribute = writtenAsAttribute (hdFile.getFullPathName());
+    juce::String mtAttribute = writtenAsAttribute (kelm::test::stringOfBytes (mtStem)) + "&#4194537; cab.aiff";
 
     Project()
     {
@@ -253,8 +260,8 @@ struct Project
         render (plugin); // lets every format hand the changes to the plug-in
 
         const auto state = editHostState (save (plugin), format, [this] (juce::String xml) {
-            return xml.replace ("hdIrPath=\"\"", "hdIrPath=\"" + writtenAsAttribute (hdFile.getFullPathName()) + "\"")
-                      .replace ("mtIrPath=\"\"", "mtIrPath=\"" + writtenAsAttribute (mtFile.getFullPathName()) + "\"");
+            return xml.replace ("hdIrPath=\"\"", "hdIrPath=\"" + hdAttribute + "\"")
+                      .replace ("mtIrPath=\"\"", "mtIrPath=\"" + mtAttribute + "\"");
         });
         plugin.setStateInformation (state.getData(), (int) state.getSize());
     }
@@ -279,9 +286,9 @@ TEST_P (StateHostTest, ProjectComesBackInAFreshInstance)
 
     const auto saved = save (*original);
     const auto xml = pluginXml (saved, target.format);
-    EXPECT_TRUE (xml.contains ("hdIrPath=\"" + writtenAsAttribute (project.hdFile.getFullPathName()) + "\"")) << xml;
-    EXPECT_TRUE (xml.contains ("mtIrPath=\"" + writtenAsAttribute (project.mtFile.getFullPathName()) + "\"")) << xml;
-    EXPECT_TRUE (xml.contains ("&#55296;") && xml.contains ("&#1114112;&#2097152;&#1114109;")) << xml;
+    EXPECT_TRUE (xml.contains ("hdIrPath=\"" + project.hdAttribute + "\"")) << xml;
+    EXPECT_TRUE (xml.contains ("mtIrPath=\"" + project.mtAttribute + "\"")) << xml;
+    EXPECT_TRUE (xml.contains ("&#55296; &#1114112;&#2097152;&#1114109; cab.wav") && xml.contains ("mt caf&#4194537; cab.aiff")) << xml;
     EXPECT_TRUE (xml.contains ("<PARAM id=\"hdIr\" value=\"0.0\"/>")) << xml;
 
     auto restored = load (target, 48000.0, 512, error);

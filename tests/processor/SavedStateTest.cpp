@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "StateBlob.h"
 #include "StateBlobBytes.h"
+#include "StateXml.h"
 #include "TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -357,11 +358,11 @@ TEST (SavedState, CraftedStatesAreRefusedQuicklyAndChangeNothing)
 
 // Every state the plug-in writes reads back the same: each program, random values, and response
 // paths holding any character a Linux path can (markup, quotes, whitespace, every C0 control,
-// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters), and any bytes a
-// file name may have that JUCE's writer writes as references XML refuses (surrogates, code
-// points past U+10FFFF up to 0x3fffff, the reader's marker; table and seeded random names),
-// each held as JUCE holds a file name's bytes. Restores keep an absolute path whose file does
-// not exist.
+// non-ASCII of every UTF-8 length, U+FFFE/U+FFFF and private-use characters), any bytes a file
+// name may have that JUCE's writer writes as references XML refuses (surrogates, code points
+// past U+10FFFF up to 0x3fffff, the reader's marker) and bytes that are no UTF-8 at all but
+// juce::String holds safely (Latin-1 names; table and seeded random names), each held as JUCE
+// holds a file name's bytes. Restores keep an absolute path whose file does not exist.
 TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
 {
     std::string controls;
@@ -377,6 +378,14 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
 
     for (const auto& name : kelm::test::namesWrittenAsReferences (12, 11))
         paths.push_back ("/no such folder/" + name);
+
+    for (const auto& name : kelm::test::latin1Names())
+        paths.push_back ("/no such folder/" + name);
+
+    // Random bytes that JUCE's writer would not give back but juce::String holds safely.
+    for (const auto& name : kelm::test::randomByteNames (200, 13))
+        if (kelm::statexml::byteKeepingAttributeText (name).has_value() && paths.size() < 40)
+            paths.push_back ("/no such folder/" + name);
 
     std::mt19937 rng (5);
     KelmMarquettProcessor proc;
@@ -396,8 +405,8 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
         const auto& mt = paths[static_cast<size_t> (round + 1) % paths.size()];
         kelm::StateProperties properties;
         properties.program = proc.getCurrentProgram();
-        properties.irPath[0] = juce::String (juce::CharPointer_UTF8 (hd.c_str()));
-        properties.irPath[1] = juce::String (juce::CharPointer_UTF8 (mt.c_str()));
+        properties.irPath[0] = kelm::test::stringOfBytes (hd);
+        properties.irPath[1] = kelm::test::stringOfBytes (mt);
         ASSERT_EQ (properties.irPath[0].toStdString(), hd);
         ASSERT_EQ (properties.irPath[1].toStdString(), mt);
         juce::MemoryBlock withPaths;
@@ -416,19 +425,23 @@ TEST (SavedState, EveryStateThePluginWritesReadsBackTheSame)
     }
 }
 
-// Response files whose names JUCE's writer writes as references XML refuses (a surrogate, a
-// code point past U+10FFFF, the reader's marker) load, save and reopen in a fresh instance.
-TEST (SavedState, ResponseFilesWithAnyNameReopen)
+namespace
+{
+
+// Loads a response file of each name, one per side, saves the project and reopens it in a
+// fresh instance.
+void reopenResponseFilesNamed (const std::string& hdName, const std::string& mtName)
 {
     TempFolder tmp;
-    const std::string names[] = { "hd \xed\xa0\x80 cab.wav", "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 cab.wav" };
+    const std::string names[] = { hdName, mtName };
     juce::File files[2];
     KelmMarquettProcessor proc;
 
     for (int side = 0; side < 2; ++side)
     {
-        files[side] = tmp[juce::String (juce::CharPointer_UTF8 (names[side].c_str()))];
-        ASSERT_EQ (files[side].getFileName().toStdString(), names[side]);
+        const auto path = tmp.dir.getFullPathName().toStdString() + "/" + names[side];
+        files[side] = juce::File (kelm::test::stringOfBytes (path));
+        ASSERT_EQ (files[side].getFullPathName().toStdString(), path);
         ASSERT_TRUE (writeAudio (files[side], 48000.0, 1, 960));
         juce::String error;
         ASSERT_TRUE (proc.loadImpulse (side, files[side], error)) << error;
@@ -447,6 +460,25 @@ TEST (SavedState, ResponseFilesWithAnyNameReopen)
 
     EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
     EXPECT_EQ (save (fresh), saved);
+}
+
+} // namespace
+
+// Response files whose names JUCE's writer writes as references XML refuses (a surrogate, a
+// code point past U+10FFFF, the reader's marker) or would not give back at all (Latin-1 names)
+// load, save and reopen in a fresh instance.
+TEST (SavedState, ResponseFilesWithAnyNameReopen)
+{
+    const std::pair<std::string, std::string> projects[] = {
+        { "hd \xed\xa0\x80 cab.wav", "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 cab.wav" },
+        { "hd caf\xe9.wav", "mt Se\xf1or \xfc\xdf\xc1.wav" },
+    };
+
+    for (const auto& [hd, mt] : projects)
+    {
+        SCOPED_TRACE (hd);
+        reopenResponseFilesNamed (hd, mt);
+    }
 }
 
 // A byte-order mark before the XML and comments that name a DOCTYPE restore the project.

@@ -56,7 +56,8 @@ inline std::vector<std::pair<const char*, std::string>> stackBreakingStateTexts(
 
 // State texts that earlier readers took or never returned from: a processing instruction
 // followed by text (JUCE's parser loops on it without end; 44 bytes as a blob), references to
-// code points past any its writer writes (taken as bytes that are not UTF-8), an empty root before
+// code points past any its writer writes (taken as bytes that are not UTF-8, among them bytes
+// juce::String reads as zero, sizing its copies of them too small), an empty root before
 // a full one (taken as a state without parameters) and a duplicated attribute (taken with its
 // last value).
 inline std::vector<std::pair<const char*, std::string>> misreadStateTexts()
@@ -67,6 +68,7 @@ inline std::vector<std::pair<const char*, std::string>> misreadStateTexts()
         { "reference to 0xFFFFFFFF", "<KelmMarquett hdIrPath=\"/a&#xFFFFFFFF;\"/>" },
         { "empty root before a full one", "<KelmMarquett/><KelmMarquett program=\"1\"><PARAM id=\"hdDrive\" value=\"1\"/></KelmMarquett>" },
         { "duplicated attribute", "<KelmMarquett program=\"1\" program=\"2\"/>" },
+        { "byte references to bytes read as zero", "<KelmMarquett hdIrPath=\"/a&#4194496;&#4194432;bcdefghijklmnopqrstuvwxyz.wav\"/>" },
     };
 }
 
@@ -115,6 +117,57 @@ inline std::vector<std::string> namesWrittenAsReferences (int numRandom, std::ui
             }
 
             name += c == '/' ? std::string ("_") : juceUtf8 (c);
+        }
+
+        names.push_back (name);
+    }
+
+    return names;
+}
+
+// A juce::String holding exactly the given bytes, as JUCE holds a file name's bytes. The
+// two-pointer constructor copies them; String (CharPointer_UTF8 (p)) sizes its copy by JUCE's
+// reading of them, which is too small for a byte read as zero.
+inline juce::String stringOfBytes (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+// File names (no '/') whose bytes JUCE's XML writer does not give back but juce::String holds
+// safely: Latin-1 names (each byte from 0xc0 followed by further bytes), one beside the reader's
+// marker, valid non-ASCII and a surrogate.
+inline std::vector<std::string> latin1Names()
+{
+    return {
+        "caf\xe9.wav",
+        "\xe9t\xe9 \xe8 l'h\xf4tel \xa9 2001.wav",
+        "Se\xf1or \xfc\xdf\xc1.aiff",
+        "\xf4\x8f\xbf\xbd\xe9\xf4\x8f\xbf\xbd" "000001 \xc3\xa9\xe9\x01\xff\xbf\xbf\xbf\xed\xa0\xa1.wav",
+    };
+}
+
+// File names (no '/') whose bytes juce::String does not hold safely: bytes it reads as zero (a
+// lone 0x80, lead bytes before ASCII, among them a Latin-1 'a' with grave, overlong forms of
+// U+0000) and a lead byte at the very end.
+inline std::vector<std::string> namesJuceStringsDoNotHoldSafely()
+{
+    return { "\x80", "a\x80z.wav", "\xc0" "a \xe0" "b \xf0" "c.wav", "\xe0 la plage.wav", "\xc0\x80 \xe0\x80\x80.wav", "cab.wav\xc3" };
+}
+
+// numNames seeded file names of random bytes from 1 to 255 ('/' replaced).
+inline std::vector<std::string> randomByteNames (int numNames, std::uint32_t seed)
+{
+    std::vector<std::string> names;
+    std::mt19937 rng (seed);
+
+    for (int i = 0; i < numNames; ++i)
+    {
+        std::string name;
+
+        for (auto n = 1 + rng() % 16; n > 0; --n)
+        {
+            const auto b = static_cast<char> (1 + rng() % 255);
+            name += b == '/' ? '_' : b;
         }
 
         names.push_back (name);

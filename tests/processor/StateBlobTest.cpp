@@ -3,6 +3,8 @@
 #include "StateXml.h"
 #include "../support/ReturnsWithin.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -354,6 +356,120 @@ TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
 
         EXPECT_EQ (describe (tree), describe (expected));
     }
+}
+
+// A path of any bytes that juce::String holds safely reads back byte for byte, in one path or
+// both. Where JUCE's writer would not give a path's bytes back (a Latin-1 name), the path is
+// written with byte references into the text JUCE writes for an empty path; every other state
+// is JUCE's own text, also for paths juce::String does not hold safely (bytes it reads as zero,
+// which JUCE's writer stops at). Which paths JUCE gives back is checked against JUCE itself, and
+// what it keeps is written as JUCE writes it.
+TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
+{
+    using kelm::test::stringOfBytes;
+    const auto params = paramState ({ { "hdDrive", 4.5 }, { "gate", -60.0 } });
+
+    // JUCE's blob of the state with the given paths.
+    const auto juceBlob = [&params] (const juce::String& hd, const juce::String& mt) {
+        auto tree = params.createCopy();
+        tree.setProperty (stateIds::program, 3, nullptr);
+        tree.setProperty (stateIds::uiScale, static_cast<double> (0.8f), nullptr);
+        tree.setProperty (stateIds::uiHeight, 0, nullptr);
+        tree.setProperty (stateIds::hdIrPath, hd, nullptr);
+        tree.setProperty (stateIds::mtIrPath, mt, nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
+        return blob;
+    };
+
+    const auto writeBlob = [&params] (const std::string& hd, const std::string& mt) {
+        StateProperties p;
+        p.program = 3;
+        p.irPath[0] = stringOfBytes (hd);
+        p.irPath[1] = stringOfBytes (mt);
+        juce::MemoryBlock blob;
+        writeStateBlob (params, p, blob);
+        return blob;
+    };
+
+    const auto textOf = [] (const juce::MemoryBlock& blob) {
+        return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
+    };
+
+    // The bytes JUCE's writer lost are all that differs.
+    auto expected = textOf (juceBlob ({}, {}));
+    expected.replace (expected.find ("hdIrPath=\"\""), 11, "hdIrPath=\"/irs/caf&#4194537;.wav\"");
+    expected.replace (expected.find ("mtIrPath=\"\""), 11, "mtIrPath=\"/a&#4194537;&amp;&#4194497;z\"");
+    EXPECT_EQ (textOf (writeBlob ("/irs/caf\xe9.wav", "/a\xe9&\xc1z")), expected);
+
+    std::vector<std::string> names;
+    for (const auto& list : { kelm::test::latin1Names(), kelm::test::namesJuceStringsDoNotHoldSafely(),
+                              kelm::test::randomByteNames (300, 31), kelm::test::namesWrittenAsReferences (8, 9) })
+        names.insert (names.end(), list.begin(), list.end());
+    names.push_back ("cab one.wav");
+
+    int written = 0, lost = 0, beside = 0;
+
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::string paths[] = { "/irs/" + names[i], i % 4 == 0 ? std::string() : "~/" + names[(i + 7) % names.size()] };
+        SCOPED_TRACE (juce::String::toHexString (paths[0].data(), (int) paths[0].size()) + " / "
+                      + juce::String::toHexString (paths[1].data(), (int) paths[1].size()));
+
+        const auto blob = writeBlob (paths[0], paths[1]);
+        const auto* b = static_cast<const char*> (blob.getData());
+        ASSERT_GT (blob.getSize(), 9u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 4), blob.getSize() - 9);
+        EXPECT_EQ (b[blob.getSize() - 1], 0);
+
+        const auto back = read (blob);
+        ASSERT_TRUE (back.isValid());
+        const auto q = readStateProperties (back, 8);
+        EXPECT_EQ (q.program, 3);
+        EXPECT_EQ (back.getNumChildren(), 2);
+
+        // Saving what was read writes the same blob.
+        juce::MemoryBlock again;
+        writeStateBlob (back, q, again);
+        EXPECT_EQ (again, blob);
+
+        // Each path as it was when JUCE's writer keeps it or it is written with byte
+        // references, else as JUCE's text gives it; JUCE's text when neither path is written
+        // with byte references.
+        const auto juces = juceBlob (stringOfBytes (paths[0]), stringOfBytes (paths[1]));
+        const auto juceBack = read (juces);
+        ASSERT_TRUE (juceBack.isValid());
+        const auto juceProperties = readStateProperties (juceBack, 8);
+        bool anyWritten = false, juceKeepsName = juceProperties.irPath[0].toStdString() == paths[0];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto juceRead = juceProperties.irPath[side].toStdString();
+            const auto text = statexml::byteKeepingAttributeText (paths[side]);
+            EXPECT_FALSE (juceRead == paths[side] && text.has_value());
+            EXPECT_EQ (q.irPath[side].toStdString(), text.has_value() ? paths[side] : juceRead);
+            anyWritten = anyWritten || text.has_value();
+            written += text.has_value() ? 1 : 0;
+            lost += juceRead != paths[side] && ! text.has_value() ? 1 : 0;
+        }
+
+        EXPECT_EQ (blob == juces, ! anyWritten);
+
+        // Beside bytes it loses, a name JUCE's writer keeps is written as it writes it.
+        if (const auto text = statexml::byteKeepingAttributeText ("\xe9 " + names[i] + " \xe9.wav");
+            text.has_value() && juceKeepsName)
+        {
+            juce::XmlElement element ("x");
+            element.setAttribute ("v", stringOfBytes (names[i]));
+            const auto juceText = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+            EXPECT_EQ (*text, "&#4194537; " + juceText.substr (6, juceText.size() - 9) + " &#4194537;.wav");
+            ++beside;
+        }
+    }
+
+    EXPECT_GT (written, 50);
+    EXPECT_GT (lost, 50);
+    EXPECT_GT (beside, 20);
 }
 
 // Saved numbers read exactly as juce::String::getDoubleValue reads them wherever that does not

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ TEST (StateXml, RefusesMalformedAndHostileDocuments)
         { "marker in an element name", "<a\xf4\x8f\xbf\xbd/>" },
         { "marker in an attribute name", "<a b\xf4\x8f\xbf\xbd=\"1\"/>" },
         { "marker as a reference in a name", "<a&#x10fffd;/>" },
+        { "byte reference in an element name", "<a&#4194537;/>" },
+        { "byte reference in an attribute name", "<a b&#x4000e9;=\"1\"/>" },
+        { "byte reference as text", "<a>&#4194537;</a>" },
         { "CDATA", "<a><![CDATA[x]]></a>" },
         { "empty CDATA", "<a><![CDATA[]]></a>" },
         { "unclosed root", "<KelmMarquett program=\"1\">" },
@@ -255,12 +259,23 @@ TEST (StateXml, ReferencesJuceWritesReadBackAsJuceBytes)
         { "marker at the end", "&#1;" + m, "\x01" + m },
         { "text that looks rewritten", "&#x10fffd;00d800", m + "00d800" },
         { "borrowed private-use characters with a control", borrowed + "&#1;" + borrowed, borrowed + "\x01" + borrowed },
+        { "bytes from 0x80 to 0xff", "&#x0004000e9;&#4194559;.wav&#x4000C1;a&#4194433;b", "\xe9\xff.wav\xc1" "a\x81" "b" },
+        { "bytes beside the marker and a control", m + "&#4194537;" + m + "&#1;&#4194497;xy", m + "\xe9" + m + "\x01\xc1xy" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (read (c.value), c.expected) << c.name;
 
-    for (const char* refused : { "&#0;", "&#x0;", "&#4194304;", "&#x400000;", "&#1;&#0;" })
+    for (const char* refused : { "&#0;", "&#x0;", "&#4194304;", "&#x400000;", "&#1;&#0;", "&#4194431;", "&#x40007f;", "&#4194560;",
+                                 "&#x400100;", "&#4194304;&#4194537;.wav" })
+        EXPECT_EQ (read (refused), std::nullopt) << refused;
+
+    // Bytes juce::String does not hold safely: one it reads as zero (a lone 0x80, a lead byte
+    // before ASCII, overlong forms of U+0000), an overlong 'A', a lead byte without the bytes it
+    // asks for before the end, one whose skip lands on a 0x80 of valid UTF-8, and a continuation
+    // byte first.
+    for (const char* refused : { "a&#4194432;bcd", "a&#4194496;bcd", "&#4194496;&#4194432;bcd", "&#4194528;&#4194432;&#4194432;bcd",
+                                 "&#4194497;&#4194433;bcd", "caf&#4194537;", "caf&#4194537;x", "&#4194537;&#8192;bcd", "&#4194433;bcd" })
         EXPECT_EQ (read (refused), std::nullopt) << refused;
 
     // In every attribute of a document with children, and where nothing is rewritten the
@@ -268,6 +283,67 @@ TEST (StateXml, ReferencesJuceWritesReadBackAsJuceBytes)
     const auto parsed = parseBounded ("<r a=\"&#1;\" b=\"x\"><c d=\"&#55296;" + m + "\"/><c e=\"\"/></r>");
     ASSERT_TRUE (parsed.has_value() && parsed->accepted);
     EXPECT_EQ (describe (parsed->root), "<\"r\" \"a\"=\"\\x01\" \"b\"=\"x\"><\"c\" \"d\"=\"\\xed\\xa0\\x80\\xf4\\x8f\\xbf\\xbd\"></><\"c\" \"e\"=\"\"></></>");
+}
+
+// A value whose bytes JUCE's writer would not give back but juce::String holds safely is written
+// with each byte it loses as a reference to 0x400000 + the byte and everything else as JUCE
+// writes it; parseDocument reads the text back as the value's bytes, for a table and for seeded
+// random bytes from 1 to 255. Values JUCE's writer keeps, and those juce::String does not hold
+// safely, are left to JUCE's writer.
+TEST (StateXml, ByteKeepingTextReadsBackAsTheBytes)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        { "caf\xe9.wav", "caf&#4194537;.wav" },
+        { "\xe9\xa9x.wav", "&#4194537;&#4194473;x.wav" },
+        { "/S\xe9\t\n\r\"&<>^`az~\\\x01\x7f\xc3\xa9\xed\xa0\xa1\xf4\x8f\xbf\xbd\xff\xbf\xbf\xbf\xc1.wav",
+          "/S&#4194537;&#9;&#10;&#13;&quot;&amp;&lt;&gt;&#94;&#96;az~\\&#1;&#127;&#233;&#55329;&#1114109;&#4194303;&#4194497;.wav" },
+        // JUCE's writer keeps these.
+        { "", std::nullopt },
+        { "/a \"b\" & <c>\t^", std::nullopt },
+        { "caf\xc3\xa9\xed\xa0\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01", std::nullopt },
+        // juce::String does not hold these safely.
+        { "a\x80z.wav", std::nullopt },
+        { "\xc0" "a\xe0" "b\xf0" "c.wav", std::nullopt },
+        { "\xc0\x80\xe0\x80\x80.wav", std::nullopt },
+        { "\xc1\x81.wav", std::nullopt },
+        { "cab.wav\xc3", std::nullopt },
+        { "caf\xe9", std::nullopt },
+        { "\xe9\xe2\x80\x80.wav", std::nullopt },
+        { "\xe9\xed\xa0\x80.wav", std::nullopt },
+        { "\xa9.wav", std::nullopt },
+    };
+
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ (byteKeepingAttributeText (bytes), text) << bytes;
+
+    std::vector<std::string> values;
+    std::mt19937 rng (23);
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string v;
+        for (auto n = 1 + rng() % 24; n > 0; --n)
+            v += static_cast<char> (1 + rng() % 255);
+        values.push_back (v);
+    }
+
+    int written = 0;
+
+    for (const auto& v : values)
+    {
+        const auto text = byteKeepingAttributeText (v);
+
+        if (! text.has_value())
+            continue;
+
+        ++written;
+        const auto parsed = parseBounded ("<r a=\"" + *text + "\"/>");
+        ASSERT_TRUE (parsed.has_value() && parsed->accepted) << *text;
+        ASSERT_EQ (parsed->root.attributes.size(), 1u);
+        EXPECT_EQ (parsed->root.attributes[0].second, v) << *text;
+    }
+
+    EXPECT_GT (written, 500);
 }
 
 // Numbers read as JUCE reads them, with an exponent of any length read as its value.
