@@ -162,8 +162,14 @@ int hexValue (char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
-// JUCE's UTF-8 form of a code point (CharPointer_UTF8::write): a four-byte form for everything
-// from U+10000, with the lead byte 0xf0 | (c >> 18) also past U+10FFFF.
+// The length of JUCE's UTF-8 form of a code point: four bytes for everything from U+10000.
+std::size_t juceUtf8Length (std::uint32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// JUCE's UTF-8 form of a code point (CharPointer_UTF8::write), with the lead byte
+// 0xf0 | (c >> 18) also past U+10FFFF.
 void appendJuceUtf8 (std::string& out, std::uint32_t c)
 {
     if (c < 0x80)
@@ -173,7 +179,7 @@ void appendJuceUtf8 (std::string& out, std::uint32_t c)
     }
 
     static constexpr unsigned char leads[] = { 0, 0xc0, 0xe0, 0xf0 };
-    const int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    const auto extra = static_cast<int> (juceUtf8Length (c)) - 1;
     out += static_cast<char> (leads[extra] | (c >> (6 * extra)));
 
     for (int k = extra - 1; k >= 0; --k)
@@ -236,9 +242,8 @@ bool juceWalksSafely (std::string_view text)
 
         std::size_t length = 0;
         const auto c = juceDecode (text, at, length);
-        const std::size_t formLength = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 
-        if (c == 0 || formLength != length)
+        if (c == 0 || juceUtf8Length (c) != length)
             return false;
     }
 
