@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 KelmMarquettProcessor::KelmMarquettProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -354,6 +355,15 @@ bool isAbsoluteSavedPath (const juce::String& path)
     return juce::File (path).getFullPathName().startsWithChar ('/');
 }
 
+// True when neither the saved path nor the file's full path ("~" expanded) is longer than any
+// path the system opens: a longer one names no file, and keeping it would let saves outgrow what
+// the reader takes. All bytes count (String::getNumBytesAsUTF8 stops at a byte JUCE reads as zero).
+bool fitsLongestPath (const juce::String& path)
+{
+    return std::strlen (path.toRawUTF8()) <= kelm::longestPathBytes
+        && std::strlen (juce::File (path).getFullPathName().toRawUTF8()) <= kelm::longestPathBytes;
+}
+
 } // namespace
 
 void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -378,6 +388,11 @@ void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInByt
         return static_cast<double> (parameter->convertFrom0to1 (normalised));
     });
 
+    // A state whose next save, after any change the user can still make, might be more than the
+    // reader takes is refused whole, as any state that cannot be read.
+    if (! kelm::savesWithinReaderLimit (state, ids))
+        return;
+
     const auto properties = kelm::readStateProperties (state, getNumPrograms());
 
     const juce::ScopedLock loading (irLoadLock);
@@ -399,8 +414,9 @@ void KelmMarquettProcessor::setStateInformation (const void* data, int sizeInByt
     {
         const auto& path = properties.irPath[side];
 
-        // A path that is not absolute is ignored: the working directory is the host's.
-        if (isAbsoluteSavedPath (path))
+        // A path that is not absolute is ignored: the working directory is the host's. So is a
+        // path longer than any the system opens.
+        if (isAbsoluteSavedPath (path) && fitsLongestPath (path))
         {
             // The switch keeps the value the project saved. A file that cannot be read leaves
             // the side without a response but keeps its path, so that saving the project again

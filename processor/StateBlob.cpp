@@ -166,6 +166,36 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
     write();
 }
 
+bool savesWithinReaderLimit (const juce::ValueTree& state, const juce::StringArray& ids)
+{
+    // Program, uiScale and uiHeight.
+    constexpr std::size_t numNumberProperties = 3;
+
+    auto probe = state.createCopy();
+    auto numbers = numNumberProperties;
+
+    for (auto child : probe)
+    {
+        if (ids.contains (child.getProperty (stateIds::id).toString()))
+        {
+            child.setProperty (stateIds::value, juce::String(), nullptr);
+            ++numbers;
+        }
+    }
+
+    StateProperties zero;
+    zero.uiScale = 0.0f;
+    juce::MemoryBlock blob;
+    writeStateBlob (probe, zero, blob);
+
+    // The blob holds a header of 8 bytes and a zero byte besides the text.
+    if (blob.getSize() <= 9)
+        return false;
+
+    const auto largest = (blob.getSize() - 9) + 2 * longestPathText + numbers * longestNumberText;
+    return largest <= statexml::Limits{}.maxBytes;
+}
+
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType)
 {
     if (data == nullptr || sizeInBytes <= 8)

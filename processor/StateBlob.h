@@ -1,7 +1,11 @@
 #pragma once
 
+#include "StateXml.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <climits>
+#include <cstddef>
 #include <functional>
 
 namespace kelm
@@ -15,6 +19,18 @@ struct StateProperties
     int uiHeight = 0;
     juce::String irPath[2];
 };
+
+// The longest path the system opens (PATH_MAX counts the terminating zero). A restore drops a
+// longer saved path: it names no file, and saves must stay within the reader's size limit.
+constexpr std::size_t longestPathBytes = PATH_MAX - 1;
+
+// The most text a save writes for a path of longestPathBytes.
+constexpr std::size_t longestPathText = longestPathBytes * statexml::maxAttributeTextPerByte;
+
+// The most text JUCE writes for a number property: an int in at most 11 characters, a double
+// (serialiseDouble) in at most 23: a sign, "0." and 20 decimals (magnitudes from 1e-5 to 1e-4),
+// or a sign, 16 significant digits, a point and an exponent such as "e-308".
+constexpr std::size_t longestNumberText = 23;
 
 namespace stateIds
 {
@@ -54,6 +70,15 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
 // juce::ValueTree::fromXml makes them, and always has exactly the type stateType, so a tag
 // matched without regard to case never reaches later saves.
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
+
+// True when every state the plug-in can save after restoring this sanitised tree (see
+// sanitiseParameterValues) is within statexml's size limit, whatever paths (of at most
+// longestPathBytes), parameter values and number properties it then holds: the tree is written
+// as writeStateBlob writes it, but with both paths empty, the number properties 0 and the value
+// of every child naming one of ids empty, and each of these counts as its longest
+// (longestPathText, longestNumberText). Those saves, whatever their paths and numbers, get the
+// same answer again; a state the plug-in writes (a few kilobytes and its paths) is far within.
+bool savesWithinReaderLimit (const juce::ValueTree& state, const juce::StringArray& ids);
 
 // Reads the properties of a restored tree, with defaults for missing ones: program clamped to
 // 0..numPrograms-1, a non-finite scale replaced by 0.8, and the editor's minimum size (scale

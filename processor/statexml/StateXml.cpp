@@ -503,4 +503,21 @@ std::optional<std::string> byteKeepingAttributeText (std::string_view value)
     return text;
 }
 
+std::string juceAttributeText (std::string_view value)
+{
+    std::string text;
+
+    for (std::size_t at = 0, length = 0; at < value.size(); at += length)
+    {
+        const auto c = juceDecode (value, at, length);
+
+        if (c == 0)
+            break;
+
+        appendAsJuceWrites (text, c);
+    }
+
+    return text;
+}
+
 } // namespace kelm::statexml

@@ -70,6 +70,16 @@ bool parseDocument (const char* text, std::size_t length, Element& root, const L
 // let a crafted state put such bytes into the plug-in's strings.
 std::optional<std::string> byteKeepingAttributeText (std::string_view value);
 
+// The attribute value's text (without quotes) as JUCE's XML writer writes these bytes: each
+// character its loose UTF-8 decoding reads, as it is, as an entity ("&amp;", "&quot;", "&gt;",
+// "&lt;") or as a decimal reference, up to the first character it reads as zero.
+std::string juceAttributeText (std::string_view value);
+
+// The most text byteKeepingAttributeText or JUCE's XML writer writes for each byte of an
+// attribute value: a byte reference ("&#4194537;") stands for one byte. JUCE's writer writes less:
+// at most 6 for a one-byte character ("&quot;", "&#127;") and 10 for four bytes ("&#1114109;").
+constexpr std::size_t maxAttributeTextPerByte = 10;
+
 // Reads a saved number as JUCE's String::getDoubleValue does (leading ASCII whitespace, one
 // sign, "nan" and "inf" in any case, digits with at most one point, then an exponent; the first
 // 18 significant digits count; anything after the number is ignored and no number reads as 0),

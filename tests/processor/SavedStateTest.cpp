@@ -572,22 +572,229 @@ TEST (SavedState, PathsThatAreNotAbsoluteAreIgnored)
     }
 }
 
-// The largest state a project can really have, both paths as long as the system allows and
-// every character of them escaped in the XML, restores and saves again unchanged.
-TEST (SavedState, LongestPathsRestore)
+// Paths as long as the system opens (PATH_MAX - 1 bytes), every character escaped in the XML,
+// restore and save again unchanged; a longer one, also once "~" is expanded, is dropped: the side
+// gets no response and the next save does not keep it.
+TEST (SavedState, LongestPathsRestoreAndLongerOnesAreDropped)
 {
-    KelmMarquettProcessor proc;
-    const auto path = "/" + juce::String::repeatedString ("\"", 4094);
-    restore (proc, blobOf ("<KelmMarquett program=\"2\" hdIrPath=\"" + path.replace ("\"", "&quot;") + "\" mtIrPath=\""
-                           + path.replace ("\"", "&quot;") + "\"/>"));
-    EXPECT_EQ (proc.getCurrentProgram(), 2);
-    EXPECT_EQ (proc.getIrPath (0), path);
-    EXPECT_EQ (proc.getIrPath (1), path);
+    const auto longest = static_cast<int> (kelm::longestPathBytes);
+    TempFolder tmp;
+    const auto home = tmp.dir.getFullPathName();
+    const juce::String homePath = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", home.toRawUTF8(), 1);
 
-    const auto blob = save (proc);
-    KelmMarquettProcessor copy;
-    restore (copy, blob);
-    EXPECT_EQ (save (copy), blob);
+    const std::pair<juce::String, bool> cases[] = {
+        { "/" + juce::String::repeatedString ("\"", longest - 1), true },
+        { "/" + juce::String::repeatedString ("\"", longest), false },
+        { "~/" + juce::String::repeatedString ("a", longest - home.length() - 1), true },
+        { "~/" + juce::String::repeatedString ("a", longest - home.length()), false },
+        { "~/" + juce::String::repeatedString ("a", longest - 2), false },
+    };
+
+    for (const auto& [path, kept] : cases)
+    {
+        SCOPED_TRACE (path.substring (0, 3) + " " + juce::String (path.length()) + " bytes");
+        KelmMarquettProcessor proc;
+        const auto escaped = path.replace ("\"", "&quot;");
+        restore (proc, blobOf ("<KelmMarquett program=\"2\" hdIrPath=\"" + escaped + "\" mtIrPath=\"" + escaped + "\"/>"));
+        EXPECT_EQ (proc.getCurrentProgram(), 2);
+        EXPECT_EQ (proc.getIrPath (0), kept ? path : juce::String());
+        EXPECT_EQ (proc.getIrPath (1), kept ? path : juce::String());
+
+        const auto blob = save (proc);
+        EXPECT_EQ (xmlOf (blob).contains ("hdIrPath=\"\" mtIrPath=\"\""), ! kept);
+        KelmMarquettProcessor copy;
+        restore (copy, blob);
+        EXPECT_TRUE (snapshotOf (copy) == snapshotOf (proc));
+        EXPECT_EQ (save (copy), blob);
+    }
+
+    ::setenv ("HOME", homePath.toRawUTF8(), 1);
+}
+
+namespace
+{
+
+// The summed lengths of the values of every attribute of this name in a saved text, and how many
+// there are. (Values a save writes hold no '"'.)
+std::pair<size_t, size_t> attributeTexts (const std::string& xml, const std::string& name)
+{
+    size_t length = 0, count = 0;
+    const auto key = " " + name + "=\"";
+
+    for (auto at = xml.find (key); at != std::string::npos; at = xml.find (key, at + 1), ++count)
+        length += xml.find ('"', at + key.size()) - (at + key.size());
+
+    return { length, count };
+}
+
+std::string repeated (const std::string& s, size_t n)
+{
+    std::string out;
+    out.reserve (s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+} // namespace
+
+// A restore takes a state only when every state the plug-in can save from it, whatever paths and
+// parameter values the user then sets, is one the reader takes again. For each character a save
+// writes longer than a state may hold it, in a root attribute no one reads, in an unknown child,
+// and beside two paths as long as the system opens: the largest state taken restores, saves within
+// the reader's limit and restores the same again, also after every knob moves and both sides get
+// a response path of that length in the character written longest; one character more is
+// refused whole, leaving the previous settings. Where the reader's own limit is not what stops
+// it, the largest state taken is within one character and one number of what the reserve for
+// two paths and every number leaves.
+TEST (SavedState, LargestStatesTakenSaveIntoStatesTakenAgain)
+{
+    struct Kind
+    {
+        const char* name;
+        std::string text;    // one character as a single-quoted attribute value in a state holds it
+        std::string bytes;   // the bytes it reads as
+        std::string written; // what a save writes for it in a value other than a path
+    };
+
+    // A Latin-1 byte is written as a byte reference in a path; elsewhere JUCE's writer writes
+    // what it reads 0xe9 as before a byte that continues nothing, U+0009.
+    const Kind kinds[] = {
+        { "'>'", ">", ">", "&gt;" },
+        { "'&'", "&amp;", "&", "&amp;" },
+        { "'\"'", "\"", "\"", "&quot;" },
+        { "'<'", "&lt;", "<", "&lt;" },
+        { "raw e acute", "\xc3\xa9", "\xc3\xa9", "&#233;" },
+        { "raw DEL", "\x7f", "\x7f", "&#127;" },
+        { "'^'", "^", "^", "&#94;" },
+        { "four-byte character", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "&#128512;" },
+        { "marker U+10FFFD", "\xf4\x8f\xbf\xbd", "\xf4\x8f\xbf\xbd", "&#1114109;" },
+        { "Latin-1 byte", "&#4194537;", "\xe9", "&#9;" },
+    };
+
+    enum class Place { rootAttribute, child, besidePaths };
+    const std::pair<Place, const char*> places[] = {
+        { Place::rootAttribute, "root attribute" }, { Place::child, "child" }, { Place::besidePaths, "beside paths" }
+    };
+
+    const auto maxBytes = kelm::statexml::Limits {}.maxBytes;
+    constexpr size_t numberProperties = 3; // program, uiScale, uiHeight
+
+    // The longest path a response can be loaded from, in the character written longest: a byte
+    // reference for every byte after the '/'.
+    const auto worstPath = "/" + std::string (kelm::longestPathBytes - 1, '\xa9');
+    ASSERT_EQ (kelm::statexml::byteKeepingAttributeText (worstPath)->size(),
+               1 + kelm::statexml::maxAttributeTextPerByte * (kelm::longestPathBytes - 1));
+
+    SavedProject project;
+    auto& proc = project.proc;
+    const auto before = save (proc);
+    KelmMarquettProcessor probe;
+    const auto probeReset = blobOf ("<KelmMarquett program=\"4\"/>");
+    std::mt19937 rng (3);
+
+    for (const auto& kind : kinds)
+    {
+        for (const auto& [place, placeName] : places)
+        {
+            SCOPED_TRACE (std::string (kind.name) + " in " + placeName);
+
+            // Each path as long as the system opens: '/', the characters and ".wav".
+            const auto inPath = (kelm::longestPathBytes - 5) / kind.bytes.size();
+            const auto pathText = "/" + repeated (kind.text, inPath) + ".wav";
+            const auto pathBytes = "/" + repeated (kind.bytes, inPath) + ".wav";
+
+            const auto stateOf = [&] (size_t n) {
+                const auto junk = "'" + repeated (kind.text, n) + ".wav'";
+
+                if (place == Place::child)
+                    return "<KelmMarquett program='2'><junk note=" + junk + "/></KelmMarquett>";
+
+                const auto paths = place == Place::besidePaths ? " hdIrPath='" + pathText + "' mtIrPath='" + pathText + "'" : "";
+                return "<KelmMarquett program='2'" + paths + " junk=" + junk + "/>";
+            };
+
+            const auto taken = [&] (size_t n) {
+                restore (probe, probeReset);
+                restore (probe, kelm::test::blobAroundText (stateOf (n)));
+                return probe.getCurrentProgram() == 2;
+            };
+
+            size_t largest = 0, refused = maxBytes / kind.text.size() + 1;
+            ASSERT_TRUE (taken (largest));
+            ASSERT_FALSE (taken (refused));
+
+            while (refused - largest > 1)
+            {
+                const auto n = (largest + refused) / 2;
+                (taken (n) ? largest : refused) = n;
+            }
+
+            // The largest state taken, saved and restored again.
+            restore (proc, before);
+            const auto previous = snapshotOf (proc);
+            restore (proc, kelm::test::blobAroundText (stateOf (largest)));
+            ASSERT_EQ (proc.getCurrentProgram(), 2);
+
+            for (int side : { 0, 1 })
+                EXPECT_TRUE (proc.getIrPath (side).toStdString() == (place == Place::besidePaths ? pathBytes : std::string()));
+
+            const auto saved = save (proc);
+            EXPECT_LE (saved.getSize() - 9, maxBytes);
+            KelmMarquettProcessor fresh;
+            restore (fresh, saved);
+            EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
+            EXPECT_EQ (save (fresh), saved);
+
+            // What the check counts: the saved text but the paths and numbers, which count as
+            // their longest.
+            const auto oneMore = stateOf (largest + 1);
+
+            if (oneMore.size() <= maxBytes)
+            {
+                const auto xml = std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+                auto fixed = xml.size();
+                for (const char* name : { "program", "uiScale", "uiHeight", "hdIrPath", "mtIrPath", "value" })
+                    fixed -= attributeTexts (xml, name).first;
+                const auto headroom = 2 * kelm::longestPathText
+                                    + (attributeTexts (xml, "value").second + numberProperties) * kelm::longestNumberText;
+                EXPECT_LE (fixed + headroom, maxBytes);
+                EXPECT_GT (fixed + headroom + kind.written.size() + kelm::longestNumberText, maxBytes);
+            }
+
+            // One character more: refused whole.
+            restore (proc, before);
+            restore (proc, kelm::test::blobAroundText (oneMore));
+            EXPECT_TRUE (snapshotOf (proc) == previous);
+            EXPECT_EQ (save (proc), before);
+
+            // After the largest state taken, every knob moves, the numbers change and both sides
+            // get a response of the longest path in the character written longest: saved within
+            // the limit, taken again, and that saves and restores the same.
+            restore (proc, kelm::test::blobAroundText (stateOf (largest)));
+            for (auto* p : proc.getParameters())
+                p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+
+            kelm::StateProperties changed;
+            changed.program = 5;
+            changed.uiScale = 1.2345678e-5f;
+            changed.uiHeight = 999999;
+            changed.irPath[0] = changed.irPath[1] = kelm::test::stringOfBytes (worstPath);
+            juce::MemoryBlock changedBlob;
+            kelm::writeStateBlob (proc.apvts.copyState(), changed, changedBlob);
+            EXPECT_LE (changedBlob.getSize() - 9, maxBytes);
+
+            KelmMarquettProcessor later;
+            restore (later, changedBlob);
+            EXPECT_EQ (later.getCurrentProgram(), 5);
+            EXPECT_TRUE (later.getIrPath (0).toStdString() == worstPath);
+            EXPECT_TRUE (later.getIrPath (1).toStdString() == worstPath);
+            KelmMarquettProcessor last;
+            restore (last, save (later));
+            EXPECT_TRUE (snapshotOf (last) == snapshotOf (later));
+        }
+    }
 }
 
 // A project whose response file has gone: the side shows no response, the previous project's

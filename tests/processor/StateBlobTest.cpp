@@ -363,7 +363,7 @@ TEST (StateBlob, TreeIsWhatJuceMakesOfTheText)
 // written with byte references into the text JUCE writes for an empty path; every other state
 // is JUCE's own text, also for paths juce::String does not hold safely (bytes it reads as zero,
 // which JUCE's writer stops at). Which paths JUCE gives back is checked against JUCE itself, and
-// what it keeps is written as JUCE writes it.
+// what it keeps is written as JUCE writes it, as is statexml::juceAttributeText's text of any bytes.
 TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
 {
     using kelm::test::stringOfBytes;
@@ -455,14 +455,18 @@ TEST (StateBlob, PathsOfAnyBytesReadBackExactly)
 
         EXPECT_EQ (blob == juces, ! anyWritten);
 
+        // JUCE's writer's text for the name (between v=" and "/>), which statexml writes alike.
+        juce::XmlElement element ("x");
+        element.setAttribute ("v", stringOfBytes (names[i]));
+        auto juceText = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+        juceText = juceText.substr (6, juceText.size() - 9);
+        EXPECT_EQ (statexml::juceAttributeText (names[i]), juceText);
+
         // Beside bytes it loses, a name JUCE's writer keeps is written as it writes it.
         if (const auto text = statexml::byteKeepingAttributeText ("\xe9 " + names[i] + " \xe9.wav");
             text.has_value() && juceKeepsName)
         {
-            juce::XmlElement element ("x");
-            element.setAttribute ("v", stringOfBytes (names[i]));
-            const auto juceText = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
-            EXPECT_EQ (*text, "&#4194537; " + juceText.substr (6, juceText.size() - 9) + " &#4194537;.wav");
+            EXPECT_EQ (*text, "&#4194537; " + juceText + " &#4194537;.wav");
             ++beside;
         }
     }

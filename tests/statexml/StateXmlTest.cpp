@@ -288,8 +288,8 @@ TEST (StateXml, ReferencesJuceWritesReadBackAsJuceBytes)
 // A value whose bytes JUCE's writer would not give back but juce::String holds safely is written
 // with each byte it loses as a reference to 0x400000 + the byte and everything else as JUCE
 // writes it; parseDocument reads the text back as the value's bytes, for a table and for seeded
-// random bytes from 1 to 255. Values JUCE's writer keeps, and those juce::String does not hold
-// safely, are left to JUCE's writer.
+// random bytes from 1 to 255, each text (and JUCE's) within maxAttributeTextPerByte a byte. Values
+// JUCE's writer keeps, and those juce::String does not hold safely, are left to JUCE's writer.
 TEST (StateXml, ByteKeepingTextReadsBackAsTheBytes)
 {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
@@ -332,11 +332,13 @@ TEST (StateXml, ByteKeepingTextReadsBackAsTheBytes)
     for (const auto& v : values)
     {
         const auto text = byteKeepingAttributeText (v);
+        EXPECT_LE (juceAttributeText (v).size(), maxAttributeTextPerByte * v.size());
 
         if (! text.has_value())
             continue;
 
         ++written;
+        EXPECT_LE (text->size(), maxAttributeTextPerByte * v.size());
         const auto parsed = parseBounded ("<r a=\"" + *text + "\"/>");
         ASSERT_TRUE (parsed.has_value() && parsed->accepted) << *text;
         ASSERT_EQ (parsed->root.attributes.size(), 1u);
