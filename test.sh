@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds Release and runs the whole test suite (engine, audio-file
-# reader, processor, editor, scene and host tests), then the engine and audio-file reader tests
-# again under AddressSanitizer and UBSan, time-bounded fuzz runs of the state XML and audio-file
+# reader, processor, editor, scene and host tests), then the engine, audio-file reader and state
+# reader tests again under AddressSanitizer and UBSan, time-bounded fuzz runs of the state XML and audio-file
 # readers (clang's libFuzzer, from the kept corpus with a new seed each run; tests/fuzz/README.md),
 # and the impulse-response race test under ThreadSanitizer.
 set -uo pipefail
@@ -55,7 +55,7 @@ configure build -DCMAKE_BUILD_TYPE=Release || exit 1
 cmake --build build --parallel "$jobs" || exit 1
 run_ctest build "$logs/release.log" || status=1
 
-echo "== Engine and audio-file reader tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== Engine, audio-file reader and state reader tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKELM_ENGINE_ONLY=ON -DKELM_SANITIZE=ON -DKELM_BUILD_BENCH=OFF || exit 1
 cmake --build build-sanitize --parallel "$jobs" || exit 1

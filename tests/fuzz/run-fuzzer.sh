@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs a libFuzzer target for a bounded time from its kept corpus and seeds, with a new random
 # seed each run (KELM_FUZZ_SEED=N replays one). New inputs go to a scratch corpus in the work
-# folder; the input folders are only read. A crash, leak, timeout, out-of-memory or sanitizer
-# report fails the run: the reproducer's path and its bytes (base64) are printed, with the
-# command that reruns it and the one that replays the whole run.
+# folder; the input folders are only read. What the target's own code writes to stderr (decoder
+# messages) is discarded; libFuzzer's and the sanitizers' reports are kept. A crash, leak,
+# timeout, out-of-memory or sanitizer report fails the run: the reproducer's path and its bytes
+# (base64) are printed, with the command that reruns it. Either way the last lines say the seed,
+# how many inputs ran and the command that replays the whole run.
 #   run-fuzzer.sh <fuzzer> <work folder> <seconds> [libFuzzer options...] -- <input folders...>
 set -uo pipefail
 
@@ -34,12 +36,26 @@ mkdir -p "$work/corpus" "$work/artifacts" || exit 1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 
+# -close_fd_mask=2: the target's stderr is discarded, while libFuzzer and the sanitizers write
+# their reports to a copy of it.
 command=("$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -seed="$seed" -print_final_stats=1
-         -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" "${inputs[@]}")
-echo "$(basename "$fuzzer"): seed $seed, $seconds s; replay this run with:"
-echo "  UBSAN_OPTIONS=$UBSAN_OPTIONS ASAN_OPTIONS=$ASAN_OPTIONS$(printf ' %q' "${command[@]}")"
-"${command[@]}" 2>&1 | tee "$work/log"
-status=${PIPESTATUS[0]}
+         -close_fd_mask=2 -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" "${inputs[@]}")
+# ctest names its test and build folder (KELM_FUZZ_TEST, KELM_FUZZ_BUILD): the replay is the same
+# ctest run with this seed, from a fresh scratch corpus. Run by hand, it is the command itself.
+if [ -n "${KELM_FUZZ_TEST:-}" ] && [ -n "${KELM_FUZZ_BUILD:-}" ]; then
+    replay="  KELM_FUZZ_SEED=$seed ctest --test-dir $(printf '%q' "$KELM_FUZZ_BUILD") -R '^$KELM_FUZZ_TEST\$' --output-on-failure"
+else
+    replay="  UBSAN_OPTIONS=$UBSAN_OPTIONS ASAN_OPTIONS=$ASAN_OPTIONS$(printf ' %q' "${command[@]}")"
+fi
+echo "$(basename "$fuzzer"): seed $seed, $seconds s"
+"${command[@]}" > "$work/log" 2>&1
+status=$?
+# A passing run shows its final figures; a failing one its whole log, the report at the end.
+if [ $status -ne 0 ]; then
+    cat "$work/log"
+else
+    tail -n 12 "$work/log"
+fi
 
 found=0
 for artifact in "$work"/artifacts/*; do
@@ -61,7 +77,7 @@ done
 executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
 # The last line is also left in the work folder, for test.sh's summary.
 if [ $status -ne 0 ] || [ $found -ne 0 ]; then
-    echo "$(basename "$fuzzer"): failed after ${executed:-?} inputs (seed $seed, exit status $status)" | tee "$work/summary"
+    printf '%s\n%s\n' "$(basename "$fuzzer"): failed after ${executed:-?} inputs (seed $seed, exit status $status); replay this run with:" "$replay" | tee "$work/summary"
     exit 1
 fi
-echo "$(basename "$fuzzer"): ${executed:-?} inputs in $seconds s (seed $seed), no fault" | tee "$work/summary"
+printf '%s\n%s\n' "$(basename "$fuzzer"): ${executed:-?} inputs in $seconds s (seed $seed), no fault; replay this run with:" "$replay" | tee "$work/summary"
