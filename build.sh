@@ -11,7 +11,7 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libgl-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev libexpat1-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev libmpg123-dev libexpat1-dev
     xvfb xauth valgrind
     clang libclang-rt-14-dev
 )

@@ -3,6 +3,7 @@
 #include "ContainerChunks.h"
 #include "FileView.h"
 #include "FlacStream.h"
+#include "MpegDecoder.h"
 #include "MpegFrames.h"
 #include "OggStream.h"
 #include "ReadPlan.h"
@@ -74,7 +75,7 @@ bool startsAsFamily (const FileBytes& file, Family family)
         case Family::wave: return (is (0, "RIFF") || is (0, "RF64")) && is (8, "WAVE");
         case Family::aiff: return is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC"));
         case Family::flac: return is (0, "fLaC") || std::memcmp (h, "ID3", 3) == 0;
-        case Family::ogg:  return is (0, "OggS");
+        case Family::ogg:  return is (0, "OggS") || std::memcmp (h, "ID3", 3) == 0;
         case Family::mpeg: return true;
         case Family::none: break;
     }
@@ -164,8 +165,71 @@ struct FdCloser
     ~FdCloser() { if (fd >= 0) ::close (fd); }
 };
 
-Outcome outcomeOfOpenError (int error)
+// The encoding that libsndfile 1.2 decodes a WAV or AIFF file whose format chunk names `named`
+// as (integers of any width given as 16-bit ones), or 0 for a name it decodes as none: its own
+// lists of format tags, sub-format GUIDs and compression types, checked against files of every
+// tag and of those GUIDs and types. RF64 files it decodes only as integers, floats, A-law and
+// mu-law.
+int encodingDecodedAs (const NamedEncoding& named)
 {
+    if (named.container == NamedEncoding::Container::aiff)
+    {
+        static const struct { const char* type; int encoding; } types[] = {
+            { "NONE", SF_FORMAT_PCM_16 }, { "twos", SF_FORMAT_PCM_16 }, { "in24", SF_FORMAT_PCM_16 }, { "in32", SF_FORMAT_PCM_16 },
+            { "sowt", SF_FORMAT_PCM_16 }, { "42n1", SF_FORMAT_PCM_16 }, { "23ni", SF_FORMAT_PCM_16 }, { "raw ", SF_FORMAT_PCM_U8 },
+            { "fl32", SF_FORMAT_FLOAT }, { "FL32", SF_FORMAT_FLOAT }, { "fl64", SF_FORMAT_DOUBLE }, { "FL64", SF_FORMAT_DOUBLE },
+            { "ulaw", SF_FORMAT_ULAW }, { "ULAW", SF_FORMAT_ULAW }, { "alaw", SF_FORMAT_ALAW }, { "ALAW", SF_FORMAT_ALAW },
+            { "ima4", SF_FORMAT_IMA_ADPCM }, { "GSM ", SF_FORMAT_GSM610 }, { "DWVW", SF_FORMAT_DWVW_N },
+        };
+
+        for (const auto& t : types)
+            if (std::memcmp (named.compression, t.type, 4) == 0)
+                return t.encoding;
+
+        return 0;
+    }
+
+    // WAVE_FORMAT_EXTENSIBLE: the tag that the sub-format stands for, of the GUIDs known.
+    int tag = named.tag;
+
+    if (tag == 0xfffe)
+    {
+        static const unsigned char standard[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        static const unsigned char ambisonic[12] = { 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 };
+        const auto first = le32 (named.subFormat);
+        const bool isStandard = std::memcmp (named.subFormat + 4, standard, 12) == 0;
+        const bool isAmbisonic = std::memcmp (named.subFormat + 4, ambisonic, 12) == 0;
+
+        tag = (isStandard && (first == 1 || first == 2 || first == 3 || first == 6 || first == 7))
+                || (isAmbisonic && (first == 1 || first == 3)) ? static_cast<int> (first) : 0;
+    }
+
+    const bool rf64 = named.container == NamedEncoding::Container::rf64;
+
+    switch (tag)
+    {
+        case 0x0001: return SF_FORMAT_PCM_16;
+        case 0x0003: return SF_FORMAT_FLOAT;
+        case 0x0006: return SF_FORMAT_ALAW;
+        case 0x0007: return SF_FORMAT_ULAW;
+        case 0x0002: return rf64 ? 0 : SF_FORMAT_MS_ADPCM;
+        case 0x0011: return rf64 ? 0 : SF_FORMAT_IMA_ADPCM;
+        case 0x0031: return rf64 ? 0 : SF_FORMAT_GSM610;
+        case 0x0038: return rf64 ? 0 : SF_FORMAT_NMS_ADPCM_16;
+        case 0x0040: return rf64 ? 0 : SF_FORMAT_G721_32;
+        case 0x0055: return rf64 ? 0 : SF_FORMAT_MPEG_LAYER_III;
+        default:     return 0;
+    }
+}
+
+// Why the decoder did not open a file. A WAV or AIFF file whose format chunk names an encoding
+// that is not read is `unsupported`, whatever libsndfile reports (it reports most such files as
+// malformed); for the others, its error tells.
+Outcome outcomeOfOpenError (int error, const NamedEncoding& named)
+{
+    if (named.named && ! encodingIsRead (encodingDecodedAs (named)))
+        return Outcome::unsupported;
+
     switch (error)
     {
         case SF_ERR_UNRECOGNISED_FORMAT: return Outcome::notItsFormat;
@@ -195,6 +259,58 @@ FileStart decodeFlac (const FileBytes& file, const FileView* oggView, bool oggEn
     return flac;
 }
 
+// MP3: libmpg123 decodes the stream that `stream` holds (a .mp3 file, or a WAV file's data
+// chunk), read on to the time read or the stream's end whatever length a header gives or leaves
+// out. Its frames must follow one another over the part used and, when the stream ended before
+// the time read, to the stream's end. No frame found: `noFrame`.
+FileStart decodeMpeg (const FileBytes& stream, Outcome noFrame, const Limits& limits, FileStart result)
+{
+    // The decoder starts at the first frame found, behind any ID3v2 tags (which it does not
+    // always skip itself), and is shown an information frame's count that is too small as
+    // what the stream holds.
+    const auto mpeg = findMpegStream (stream, limits.maxSeconds);
+
+    // Without a frame the decoder would take the bytes for whatever other format they start as.
+    if (mpeg.firstFrame < 0)
+    {
+        result.outcome = noFrame;
+        return result;
+    }
+
+    FileView view (stream);
+
+    if (mpeg.countAt >= 0)
+    {
+        const auto n = static_cast<std::uint32_t> (mpeg.countedFrames);
+        view.addRange (mpeg.firstFrame, mpeg.countAt - mpeg.firstFrame);
+        view.addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
+                         static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
+        view.addRest (mpeg.countAt + 4);
+    }
+    else
+    {
+        view.addRest (mpeg.firstFrame);
+    }
+
+    auto decoded = decodeMpegStart (view, limits);
+
+    if (decoded.start.outcome == Outcome::read
+        && ! mpegFramesChain (stream, mpeg, static_cast<std::int64_t> (decoded.start.mono.size()), decoded.ended))
+        decoded.start.outcome = Outcome::damaged;
+
+    if (decoded.start.outcome == Outcome::read && static_cast<std::int64_t> (decoded.start.mono.size()) < limits.minFrames)
+        decoded.start.outcome = Outcome::empty;
+
+    if (decoded.start.outcome != Outcome::read)
+    {
+        result.outcome = decoded.start.outcome;
+        return result;
+    }
+
+    decoded.start.formatName = result.formatName;
+    return std::move (decoded.start);
+}
+
 FileStart decode (const FileBytes& file, Family family, const Limits& limits, FileStart result)
 {
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
@@ -206,13 +322,21 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         return decodeFlac (file, nullptr, false, limits, std::move (result));
 
     FileView view (file);
-    MpegStream mpeg;
     bool oggEnded = false;
+    NamedEncoding named;
 
     if (family == Family::wave || family == Family::aiff)
     {
-        if (! viewContainerChunks (file, limits.maxChunksBeforeAudio, view))
+        ChunkBody data;
+
+        if (! viewContainerChunks (file, limits.maxChunksBeforeAudio, view, named, data))
             return fail (Outcome::damaged);
+
+        // MP3 in a WAV file is read as an .mp3 file's stream, from the data chunk alone: libsndfile
+        // would stop at a length estimated from the first frame, too short or too long. The
+        // stream's rate and channels are taken, as libsndfile takes them, not the format chunk's.
+        if (named.named && encodingDecodedAs (named) == SF_FORMAT_MPEG_LAYER_III)
+            return decodeMpeg (file.part (data.position, data.size), Outcome::damaged, limits, std::move (result));
     }
     else if (family == Family::ogg)
     {
@@ -231,27 +355,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     }
     else if (family == Family::mpeg)
     {
-        // The decoder starts at the first frame found, behind any ID3v2 tags (which it does not
-        // always skip itself), and is shown an information frame's count that is too small as
-        // what the stream holds.
-        mpeg = findMpegStream (file, limits.maxSeconds);
-
-        // Without a frame the decoder would take the bytes for whatever other format they start as.
-        if (mpeg.firstFrame < 0)
-            return fail (Outcome::notItsFormat);
-
-        if (mpeg.countAt >= 0)
-        {
-            const auto n = static_cast<std::uint32_t> (mpeg.countedFrames);
-            view.addRange (mpeg.firstFrame, mpeg.countAt - mpeg.firstFrame);
-            view.addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
-                             static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
-            view.addRest (mpeg.countAt + 4);
-        }
-        else
-        {
-            view.addRest (mpeg.firstFrame);
-        }
+        return decodeMpeg (file, Outcome::notItsFormat, limits, std::move (result));
     }
     else
     {
@@ -265,7 +369,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     std::unique_ptr<SNDFILE, SndFileCloser> sound (sf_open_virtual (&io, SFM_READ, &info, &source));
 
     if (sound == nullptr)
-        return fail (outcomeOfOpenError (sf_error (nullptr)));
+        return fail (outcomeOfOpenError (sf_error (nullptr), named));
 
     if (! decodedAsFamily (info.format, family))
         return fail (Outcome::notItsFormat);
@@ -276,8 +380,7 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
     if (! encodingIsRead (info.format))
         return fail (Outcome::unsupported);
 
-    // MP3 lengths are estimates; the frame walk below finds streams cut short.
-    const bool lengthKnown = info.frames >= 0 && info.frames != SF_COUNT_MAX && family != Family::mpeg;
+    const bool lengthKnown = info.frames >= 0 && info.frames != SF_COUNT_MAX;
     const auto plan = planRead (rate, channels, lengthKnown ? info.frames : -1, limits);
 
     if (plan.outcome != Outcome::read)
@@ -314,13 +417,10 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
         return fail (Outcome::damaged);
 
     // A stream that ended before the time read must have ended as a whole: an Ogg stream
-    // with its end-of-stream page, an MP3 stream with all its frames.
+    // with its end-of-stream page.
     const bool ended = got < length;
 
     if (family == Family::ogg && ended && ! oggEnded)
-        return fail (Outcome::damaged);
-
-    if (family == Family::mpeg && ! mpegFramesChain (file, mpeg, got, ended))
         return fail (Outcome::damaged);
 
     if (got < limits.minFrames)

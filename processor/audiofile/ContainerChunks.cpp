@@ -1,5 +1,6 @@
 #include "ContainerChunks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelm::audiofile
@@ -28,7 +29,9 @@ struct Layout
     std::int64_t headerEnd = 12; // the container's header and, in RF64, its ds64 chunk
     ChunkRange version;          // AIFC's FVER
     ChunkRange format;
+    std::int64_t formatSize = 0; // the format chunk's size field
     ChunkRange data;
+    std::int64_t dataSize = 0;   // the data chunk's size as taken (a placeholder: to the file's end)
     bool dataSizeOpen = false;   // a WAV data size of zero in a file written to a pipe
 };
 
@@ -144,6 +147,7 @@ bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t 
                 return false;
 
             layout.data = { position, 8 + size };
+            layout.dataSize = size;
 
             if (layout.format.found())
                 return true;
@@ -157,6 +161,7 @@ bool walkRiff (const FileBytes& file, const unsigned char* header, std::int64_t 
             if (isType (chunk.type, "fmt ") && ! layout.format.found())
             {
                 layout.format = { position, std::min (8 + size + (size & 1), fileSize - position) };
+                layout.formatSize = size;
 
                 if (layout.data.found())
                     return true;
@@ -192,9 +197,15 @@ bool walkForm (const FileBytes& file, std::int64_t maxChunks, Layout& layout)
         const ChunkRange range { position, std::min (8 + size + (size & 1), fileSize - position) };
 
         if (isType (chunk.type, "SSND") && ! layout.data.found())
+        {
             layout.data = range;
+            layout.dataSize = size;
+        }
         else if (isType (chunk.type, "COMM") && ! layout.format.found())
+        {
             layout.format = range;
+            layout.formatSize = size;
+        }
         else if (isType (chunk.type, "FVER") && ! layout.version.found() && ! layout.format.found())
             layout.version = range;
 
@@ -205,9 +216,37 @@ bool walkForm (const FileBytes& file, std::int64_t maxChunks, Layout& layout)
     }
 }
 
+// What the format chunk of a walked file names (see NamedEncoding); header is the file's first
+// 12 bytes.
+NamedEncoding encodingOf (const FileBytes& file, const unsigned char* header, const Layout& layout)
+{
+    NamedEncoding encoding;
+    unsigned char body[40] = {};
+    const auto size = std::min<std::int64_t> (layout.formatSize, sizeof (body));
+    const bool whole = file.readAt (layout.format.position + 8, body, static_cast<std::size_t> (size));
+
+    if (isType (header + 8, "WAVE"))
+    {
+        encoding.container = isType (header, "RF64") ? NamedEncoding::Container::rf64 : NamedEncoding::Container::riff;
+        encoding.tag = static_cast<std::uint16_t> (body[0] | body[1] << 8);
+        std::memcpy (encoding.subFormat, body + 24, sizeof (encoding.subFormat));
+        encoding.named = whole && size >= (encoding.tag == 0xfffe ? 40 : 16);
+    }
+    else
+    {
+        const bool aifc = isType (header + 8, "AIFC");
+        encoding.container = NamedEncoding::Container::aiff;
+        std::memcpy (encoding.compression, aifc ? reinterpret_cast<const char*> (body + 18) : "NONE", 4);
+        encoding.named = ! aifc || (whole && size >= 22);
+    }
+
+    return encoding;
+}
+
 } // namespace
 
-bool viewContainerChunks (const FileBytes& file, std::int64_t maxChunks, FileView& view)
+bool viewContainerChunks (const FileBytes& file, std::int64_t maxChunks, FileView& view, NamedEncoding& encoding,
+                          ChunkBody& data)
 {
     unsigned char header[12] = {};
     Layout layout;
@@ -224,6 +263,8 @@ bool viewContainerChunks (const FileBytes& file, std::int64_t maxChunks, FileVie
         return false;
 
     lay (layout, view);
+    encoding = encodingOf (file, header, layout);
+    data = { layout.data.position + 8, layout.dataSize };
     return true;
 }
 

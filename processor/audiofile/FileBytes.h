@@ -7,15 +7,19 @@ namespace kelm::audiofile
 {
 
 // Reads bytes of an open regular file at given positions, without moving a shared file offset.
+// It may stand for a part of the file (a chunk that holds a stream): position 0 is then the
+// part's first byte, and nothing outside it is read.
 class FileBytes
 {
 public:
     FileBytes (int fd, std::int64_t size) : fd (fd), fileSize (size) {}
 
+    // length bytes of this one from position, clipped to it.
+    FileBytes part (std::int64_t position, std::int64_t length) const;
+
     std::int64_t size() const { return fileSize; }
 
-    // Reads up to n bytes at pos; returns how many were read (fewer at the end of the file or
-    // on an error).
+    // Reads up to n bytes at pos; returns how many were read (fewer at the end or on an error).
     std::size_t readSome (std::int64_t pos, void* dest, std::size_t n) const;
 
     // Reads exactly n bytes at pos, or returns false.
@@ -24,6 +28,7 @@ public:
 private:
     int fd;
     std::int64_t fileSize;
+    std::int64_t offset = 0; // where position 0 lies in the file
 };
 
 // Little- and big-endian fields of a byte buffer.

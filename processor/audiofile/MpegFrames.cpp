@@ -20,11 +20,14 @@ struct FrameHeader
     int bitrate = 0;  // kbit/s; 0 for free format
     int samples = 0;  // per channel
     int padding = 0;  // the padding slot's bytes: 0, or 1 (4 in layer I)
+    bool mono = false; // one channel (the others: stereo, joint stereo, dual channel)
     std::int64_t bytes = 0; // without free format, the frame's length
 
+    // What the decoder takes for one stream: a frame that differs in any of these ends its
+    // decoding (libmpg123's "Frankenstein" check), and free format or not.
     bool sameStream (const FrameHeader& o) const
     {
-        return version == o.version && layer == o.layer && rate == o.rate && (bitrate == 0) == (o.bitrate == 0);
+        return version == o.version && layer == o.layer && rate == o.rate && mono == o.mono && (bitrate == 0) == (o.bitrate == 0);
     }
 };
 
@@ -56,6 +59,7 @@ bool parseHeader (const unsigned char* p, FrameHeader& h)
     h.rate = rates[rateIndex] / (h.version == 1 ? 1 : (h.version == 2 ? 2 : 4));
     h.bitrate = bitrates[h.version == 1 ? h.layer - 1 : (h.layer == 1 ? 3 : 4)][bitrateIndex];
     h.padding = padding * (h.layer == 1 ? 4 : 1);
+    h.mono = (p[3] >> 6) == 3;
 
     const std::int64_t bitsPerSecond = std::int64_t (h.bitrate) * 1000;
 

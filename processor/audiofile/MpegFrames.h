@@ -35,13 +35,14 @@ struct MpegStream
 MpegStream findMpegStream (const FileBytes& file, double seconds);
 
 // Walks the frames of the stream found. Every frame must begin where the one before it ends,
-// with a valid header of the first frame's version, layer, rate and kind of bit rate (free
-// format or not); decoders skip other places silently. The walk ends once the frames hold
-// `samples` samples per channel or, with toStreamEnd, at the stream's end: after as many frames
-// as a trusted information frame counts (what follows is not read), or else at the end of the
-// file or an ID3v1 or APE tag. Returns false when a frame is not where it should be (a damaged
-// header, bytes inserted or lost), or the file or stream ends inside a frame or before the
-// frames counted. Not checked: the frames' contents (side information, CRCs).
+// with a valid header of the first frame's version, layer, rate, kind of bit rate (free format or
+// not) and channels (one, or two); decoders skip other places silently, and libmpg123 ends the
+// stream at a frame of another version, layer, rate or channel count. The walk ends once the
+// frames hold `samples` samples per channel or, with toStreamEnd, at the stream's end: after as
+// many frames as a trusted information frame counts (what follows is not read), or else at the
+// end of the file or an ID3v1 or APE tag. Returns false when a frame is not where it should be
+// (a damaged header, bytes inserted or lost), or the file or stream ends inside a frame or before
+// the frames counted. Not checked: the frames' contents (side information, CRCs).
 bool mpegFramesChain (const FileBytes& file, const MpegStream& stream, std::int64_t samples, bool toStreamEnd);
 
 } // namespace kelm::audiofile

@@ -1,5 +1,6 @@
 #include "OggStream.h"
 
+#include "Id3Tags.h"
 #include "OggPages.h"
 #include "VorbisPackets.h"
 
@@ -148,7 +149,7 @@ public:
 
         if (! inHeaders)
         {
-            view.addRange (position, static_cast<std::int64_t> (page.bytes.size()));
+            addAudio (page, position);
             return true;
         }
 
@@ -158,8 +159,40 @@ public:
     // Whether the headers were all walked.
     bool headersWhole() const { return packets >= headerCount(); }
 
+    // Puts the page held back, if any, in the view: the walk is over.
+    void finish()
+    {
+        if (heldAt >= 0)
+            view.addRange (heldAt, static_cast<std::int64_t> (held.bytes.size()));
+
+        heldAt = -1;
+    }
+
 private:
     std::size_t headerCount() const { return codec == OggCodec::vorbis ? 3 : codec == OggCodec::opus ? 2 : 0; }
+
+    // An audio page of a Vorbis or Opus stream. Some writers end a stream with an empty page
+    // that has the end-of-stream flag, after an audio page that ends the stream short (a granule
+    // position below the samples its packets hold). Without the flag on that page the decoder
+    // refuses Opus, and misplaces the end of a Vorbis stream whose audio is all on that page;
+    // so such an empty page (its granule position that of the page before it, or none) is folded
+    // into the page before it, which is held back until the next page is walked.
+    void addAudio (const OggPage& page, std::int64_t position)
+    {
+        if (heldAt >= 0 && page.segments() == 0 && page.endsStream()
+            && (page.granule() == -1 || page.granule() == held.granule()))
+        {
+            held.bytes[5] |= 0x04;
+            setOggCrc (held);
+            view.addBytes (std::move (held.bytes));
+            heldAt = -1;
+            return;
+        }
+
+        finish();
+        held = page;
+        heldAt = position;
+    }
 
     // A packet has ended, `kept` holding its first bytes (the set-up header whole).
     bool packetEnds()
@@ -228,6 +261,8 @@ private:
     bool packetOpen = false;           // the last segment walked left a packet open
     std::vector<unsigned char> kept;   // the first bytes of the packet being walked
     std::vector<unsigned char> setUp;
+    OggPage held;                      // the last audio page walked, not yet in the view
+    std::int64_t heldAt = -1;          // its position in the file, -1: none held
 };
 
 } // namespace
@@ -237,10 +272,17 @@ OggAudio viewOggAudio (const FileBytes& file, double seconds, std::int64_t maxBy
     OggAudio result;
     const auto fail = [&result] (Outcome outcome) { result.outcome = outcome; return result; };
 
+    // ID3v2 tags that taggers put in front of the first page are passed over, unread.
+    const auto start = skipId3v2Tags (file);
+    unsigned char magic[4];
+
+    if (start < 0 || ! file.readAt (start, magic, sizeof (magic)) || std::memcmp (magic, "OggS", 4) != 0)
+        return fail (Outcome::notItsFormat);
+
     OggPage page;
     std::unique_ptr<StreamPages> stream;
-    std::int64_t position = 0;
-    std::int64_t countedFrom = 0; // where the bytes held against maxBytesBefore start
+    std::int64_t position = start;
+    std::int64_t countedFrom = start; // where the bytes held against maxBytesBefore start
     bool audioBegun = false;
     std::uint32_t serial = 0, sequence = 0;
     std::int64_t used = 0;
@@ -256,7 +298,7 @@ OggAudio viewOggAudio (const FileBytes& file, double seconds, std::int64_t maxBy
         if (stream == nullptr)
         {
             // The streams' first pages: past them, no stream of a codec read here is left.
-            if (at > 0 && ! page.beginsStream())
+            if (at > start && ! page.beginsStream())
                 return fail (Outcome::unsupported);
 
             if (! codecOf (page, result.codec))
@@ -296,6 +338,7 @@ OggAudio viewOggAudio (const FileBytes& file, double seconds, std::int64_t maxBy
     if (! stream->headersWhole())
         return fail (Outcome::damaged);
 
+    stream->finish();
     return result;
 }
 

@@ -109,6 +109,109 @@ inline void setInformationFrameCount (Bytes& b, std::uint32_t count)
                 b[i + 8 + size_t (k)] = static_cast<unsigned char> (count >> (8 * (3 - k)));
 }
 
+// The length of the MPEG layer III frame (any version, not free format) whose header is at p,
+// or 0 when there is none.
+inline size_t mp3FrameLength (const Bytes& b, size_t p)
+{
+    if (p + 4 > b.size() || b[p] != 0xff || (b[p + 1] & 0xe0) != 0xe0)
+        return 0;
+
+    const int version = (b[p + 1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    const int layer = (b[p + 1] >> 1) & 3;   // 1 layer III
+    const int bitrateIndex = b[p + 2] >> 4, rateIndex = (b[p + 2] >> 2) & 3;
+
+    if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return 0;
+
+    static const int mpeg1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    static const int mpeg2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+    static const int rates[] = { 44100, 48000, 32000 };
+    const size_t rate = size_t (rates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2));
+    const size_t kbps = size_t (version == 3 ? mpeg1[bitrateIndex] : mpeg2[bitrateIndex]);
+    return (version == 3 ? 144 : 72) * 1000 * kbps / rate + ((b[p + 2] >> 1) & 1);
+}
+
+// Removes the encoder's information frame (Xing or Info), the first frame of an MP3 file that
+// libsndfile wrote, as encoders writing to a pipe leave it out (lame to standard output, lame -t,
+// ffmpeg to a pipe, GStreamer without its Xing muxer): the decoder then knows neither the length
+// nor the encoder's delay and padding, and every frame plays.
+inline void removeInformationFrame (Bytes& b)
+{
+    const auto frames = mp3Frames (b);
+    const auto first = frames.empty() ? size_t (0) : frames.front();
+    const auto length = frames.empty() ? size_t (0) : mp3FrameLength (b, first);
+
+    // Its tag follows the frame's side information.
+    for (size_t i = first; i + 4 <= first + length && i < first + 64; ++i)
+        if (std::memcmp (&b[i], "Xing", 4) == 0 || std::memcmp (&b[i], "Info", 4) == 0)
+        {
+            b.erase (b.begin() + long (first), b.begin() + long (first + length));
+            return;
+        }
+}
+
+// Encodes a 48 kHz stereo variable-bit-rate MP3 of `frames` of decaying noise (or the given
+// signal) with libsndfile, removes its information frame, then changes its bytes.
+inline std::function<bool (const std::string&)> mp3WithoutInformationFrame (std::int64_t frames, std::function<void (Bytes&)> change,
+                                                                            std::function<float (int, std::int64_t)> signal = {})
+{
+    return madeThen ([=] (const std::string& path) {
+        const auto noise = [] (int ch, std::int64_t i) { return decayingNoise (ch, i, 48000); };
+
+        if (! encode (path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 2, frames, signal ? signal : noise))
+            return false;
+
+        auto b = readBytes (path);
+        const auto size = b.size();
+        removeInformationFrame (b);
+        return b.size() < size && writeBytes (path, b);
+    }, std::move (change));
+}
+
+// An MP3 file made by `make`, 48 kHz stereo, as the data chunk of a WAV file of format tag 0x55,
+// as ffmpeg writes MP3 in WAV; `after`, whole chunks, follows the data chunk.
+inline std::function<bool (const std::string&)> mp3InWave (std::function<bool (const std::string&)> make, Bytes after = {})
+{
+    return [=] (const std::string& path) {
+        if (! make (path))
+            return false;
+
+        auto b = wave (mpegLayer3Format (2, 48000), readBytes (path));
+
+        if (! after.empty() && b.size() % 2 != 0)
+            b.push_back (0); // the data chunk's pad byte
+
+        b.insert (b.end(), after.begin(), after.end());
+        const auto riff = static_cast<std::uint32_t> (b.size() - 8);
+
+        for (size_t k = 0; k < 4; ++k)
+            b[4 + k] = static_cast<unsigned char> (riff >> (8 * k));
+
+        return writeBytes (path, b);
+    };
+}
+
+// Half a second of mp3WithoutInformationFrame's stream, then half a second of another MP3
+// stream, of the given rate and channels, without its information frame: two streams spliced,
+// whose second the decoder does not take for part of the first.
+inline std::function<bool (const std::string&)> mp3ThenAnother (int rate, int channels)
+{
+    return [=] (const std::string& path) {
+        if (! encode (path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, rate, channels, rate / 2))
+            return false;
+
+        auto second = readBytes (path);
+        removeInformationFrame (second);
+
+        if (! mp3WithoutInformationFrame (24000, [] (Bytes&) {}) (path))
+            return false;
+
+        auto b = readBytes (path);
+        b.insert (b.end(), second.begin(), second.end());
+        return writeBytes (path, b);
+    };
+}
+
 // Rewrites every frame header of a constant-bit-rate MP3 file to the free-format bit rate:
 // the frames keep their lengths, which is what free format is when the rate does not change.
 inline void toFreeFormat (Bytes& b)
@@ -142,6 +245,35 @@ inline void removeOggPage (Bytes& b, double share)
 
     pages.erase (pages.begin() + static_cast<std::ptrdiff_t> (static_cast<double> (pages.size()) * share));
     b = oggFileOf (pages);
+}
+
+// Moves an Ogg file's end-of-stream flag from its last page to an empty page after it, as some
+// writers end a stream: with the last page's granule position, or none (-1).
+inline void endOnEmptyPage (Bytes& b, bool keepGranule)
+{
+    auto pages = oggPagesOf (b);
+
+    if (pages.empty())
+        return;
+
+    pages.back().flags &= ~4;
+    OggPageParts end;
+    end.flags = 4;
+    end.granule = keepGranule ? pages.back().granule : -1;
+    end.serial = pages.back().serial;
+    end.sequence = pages.back().sequence + 1;
+    pages.push_back (end);
+    b = oggFileOf (pages);
+}
+
+// An RF64 WAVE file of a format chunk (its body) and a data chunk, their sizes in its ds64 chunk.
+inline Bytes rf64Wave (const Bytes& format, const Bytes& data, std::uint64_t frames)
+{
+    Writer w;
+    w.text ("RF64").le (0xffffffff, 4).text ("WAVE").text ("ds64").le (28, 4).le (4 + 36 + 8 + format.size() + 8 + data.size(), 8)
+     .le (data.size(), 8).le (frames, 8).le (0, 4).text ("fmt ").le (format.size(), 4).add (format)
+     .text ("data").le (0xffffffff, 4).add (data);
+    return w.data;
 }
 
 inline Bytes randomBytes (size_t n, unsigned seed)
@@ -221,6 +353,11 @@ inline std::vector<FileCase> fileCases()
               toFreeFormat (b);
               b.resize (frames[frames.size() / 2] + 100);
               return writeBytes (path, b); }, FileCase::damaged },
+        { "no information frame, cut.mp3", mp3WithoutInformationFrame (48000, [] (Bytes& b) {
+              const auto frames = mp3Frames (b);
+              b.resize (frames[frames.size() * 2 / 3] + 100); }), FileCase::damaged },
+        { "another rate midway.mp3", mp3ThenAnother (44100, 2), FileCase::damaged },
+        { "one channel after two midway.mp3", mp3ThenAnother (48000, 1), FileCase::damaged },
 
         // Legal compressed files: encodings and extensions other tools write, tags and headers
         // that only inform, pictures and other streams' pages before the audio.
@@ -245,6 +382,18 @@ inline std::vector<FileCase> fileCases()
         { "first audio page past 4 MiB.ogg", madeBy (oggWithFirstAudioAt, (4 << 20) + 1), FileCase::damaged },
         { "4 MiB of another stream amid the audio.ogg", madeBy (oggWithOtherStreamAmidAudio, 4 << 20), FileCase::loads, 48000 },
         { "past 4 MiB of another stream amid the audio.ogg", madeBy (oggWithOtherStreamAmidAudio, (4 << 20) + 1), FileCase::damaged },
+        { "end-of-stream flag on an empty page.opus", encodedThen (opus, 48000, 1, 24000, [] (Bytes& b) { endOnEmptyPage (b, false); }),
+          FileCase::loads, 24000 },
+        { "id3v2.4 footer.ogg", encodedThen (vorbis, 48000, 1, 24000, [] (Bytes& b) { const auto tag = id3v24WithFooter(); b.insert (b.begin(), tag.begin(), tag.end()); }),
+          FileCase::loads, 24000 },
+        // Of a chained file (streams one after another) only the first stream is read.
+        { "chained, first stream of 20 samples.ogg", [] (const std::string& path) {
+              if (! encode (path, vorbis, 48000, 1, 48000)) return false;
+              const auto second = readBytes (path);
+              if (! encode (path, vorbis, 48000, 1, 20)) return false;
+              auto b = readBytes (path);
+              b.insert (b.end(), second.begin(), second.end());
+              return writeBytes (path, b); }, FileCase::loads, 20 },
         { "id3v2.4 footer.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { const auto tag = id3v24WithFooter(); b.insert (b.begin(), tag.begin(), tag.end()); }),
           FileCase::loads, 72000 },
         { "counts five frames.mp3", encodedThen (mp3, 48000, 2, 72000, [] (Bytes& b) { setInformationFrameCount (b, 5); }), FileCase::loads, 72000 },
@@ -253,6 +402,28 @@ inline std::vector<FileCase> fileCases()
               auto b = readBytes (path);
               toFreeFormat (b);
               return writeBytes (path, b); }, FileCase::loads, 72000 },
+
+        // Variable-bit-rate MP3 without an information frame, whose length libsndfile estimates
+        // from the first frame's bit rate (at 1.4 s and 0.5 s here): read to two seconds, and the
+        // shorter one to its end, all of its 43 frames of 1152 samples.
+        { "no information frame.mp3", mp3WithoutInformationFrame (3 * 48000, [] (Bytes&) {}), FileCase::loads, 96000 },
+        { "no information frame, one second.mp3", mp3WithoutInformationFrame (48000, [] (Bytes&) {}), FileCase::loads, 43 * 1152 },
+
+        // The same in a WAV file's data chunk (format tag 0x55), read as an .mp3 file's stream:
+        // libsndfile would stop at its estimate here too, and with a quiet first half second
+        // (frames of a low bit rate) find fewer samples than it estimates and refuse the file; read
+        // to its end, 64 frames. A chunk after the data chunk is no part of the stream; a stream
+        // cut inside a frame within its data chunk is damaged.
+        { "mp3, no information frame.wav", mp3InWave (mp3WithoutInformationFrame (3 * 48000, leaveAsIs)), FileCase::loads, 96000 },
+        { "mp3, no information frame, one second.wav", mp3InWave (mp3WithoutInformationFrame (48000, leaveAsIs)), FileCase::loads, 43 * 1152 },
+        { "mp3, quiet first half second.wav", mp3InWave (mp3WithoutInformationFrame (72000, leaveAsIs, [] (int ch, std::int64_t i) {
+              return i < 24000 ? 0.0f : decayingNoise (ch, i - 24000, 48000); })), FileCase::loads, 64 * 1152 },
+        { "mp3, chunk after.wav", mp3InWave (mp3WithoutInformationFrame (48000, leaveAsIs),
+                                             Writer().text ("junk").le (1 << 16, 4).add (randomBytes (1 << 16, 7))), FileCase::loads, 43 * 1152 },
+        { "mp3 cut inside a frame.wav", mp3InWave (mp3WithoutInformationFrame (48000, [] (Bytes& b) {
+              const auto frames = mp3Frames (b);
+              b.resize (frames[frames.size() * 2 / 3] + 100); })), FileCase::damaged },
+        { "mp3 with information frame.wav", mp3InWave (encodedThen (mp3, 48000, 2, 72000, leaveAsIs)), FileCase::loads, 72000 },
 
         // Legal WAV and AIFF files: 64-bit floats, sizes left open by writers to pipes, large
         // metadata, empty chunks, 12-bit samples.
@@ -271,6 +442,22 @@ inline std::vector<FileCase> fileCases()
         { "zeros after.wav", madeBy (wavWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
         { "zeros after.aif", madeBy (aiffWithZerosAfter, 10 << 20), FileCase::loads, 24000 },
         { "10000 empty chunks first.wav", madeBy (wavWithEmptyChunks, 10000), FileCase::loads, 4800 },
+
+        // Sample encodings that are not read, named by the format chunk whatever the decoder
+        // reports (AAC, a sub-format GUID it does not know, IMA ADPCM in RF64, QDesign in AIFC),
+        // against a format chunk too short to name its encoding and a damaged one of an encoding
+        // read.
+        { "aac.wav", bytesOf (wave (waveFormat (0xff, 1, 48000, 16), pcm16)), FileCase::unsupported },
+        { "aac, format chunk of 14 bytes.wav", bytesOf (wave ([] { auto f = waveFormat (0xff, 1, 48000, 16); f.resize (14); return f; }(), pcm16)), FileCase::damaged },
+        { "unknown sub-format.wav", bytesOf (wave ([] { auto f = waveFormat (0xfffe, 1, 48000, 16); f.back() ^= 0xff; return f; }(), pcm16)),
+          FileCase::unsupported },
+        { "ima adpcm in rf64.wav", bytesOf (rf64Wave (Writer().le (0x11, 2).le (1, 2).le (8000, 4).le (4055, 4).le (256, 2).le (4, 2).le (2, 2).le (505, 2),
+                                                      Bytes (8 * 256, 0), 8 * 505)), FileCase::unsupported },
+        { "qdesign.aifc", bytesOf (aiff (1, 16, samplesAs (16, false, true, 1, 480), 480, "QDM2")), FileCase::unsupported },
+        { "ima adpcm, no samples per block.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 8000, [] (Bytes& b) {
+              const std::string type = "fmt ";
+              const auto fmt = size_t (std::search (b.begin(), b.end(), type.begin(), type.end()) - b.begin());
+              b.at (fmt + 8 + 18) = b.at (fmt + 8 + 19) = 0; }), FileCase::damaged },
 
         // The limits, at them and one past: chunks before the audio (the format chunk and empty
         // ones), FLAC metadata blocks, sample rates and channels.

@@ -164,9 +164,9 @@ TEST (AudioFileStart, OnlyRegularFilesOfKnownExtensions)
     EXPECT_EQ (readWithin (tmp["CAB.WAV"]).outcome, Outcome::read);
 }
 
-// ID3v2 tags in front of FLAC and MP3 are walked alike: a few, footers included, are passed
+// ID3v2 tags in front of FLAC, MP3 and Ogg are walked alike: a few, footers included, are passed
 // over; a tag whose size is not syncsafe or a run of more than sixteen makes the file refused.
-TEST (AudioFileStart, Id3v2TagsInFrontOfFlacAndMp3)
+TEST (AudioFileStart, Id3v2TagsInFrontOfFlacMp3AndOgg)
 {
     TempDir tmp;
     const auto tags = [] (int count, bool lastNotSyncsafe) {
@@ -192,7 +192,7 @@ TEST (AudioFileStart, Id3v2TagsInFrontOfFlacAndMp3)
         { "size not syncsafe", tags (2, true), false },
     };
 
-    for (const auto& [extension, format] : { std::pair { ".flac", flac16 }, { ".mp3", mp3 } })
+    for (const auto& [extension, format] : { std::pair { ".flac", flac16 }, { ".mp3", mp3 }, { ".ogg", vorbis }, { ".opus", opus } })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + extension);
@@ -213,5 +213,31 @@ TEST (AudioFileStart, Id3v2TagsInFrontOfFlacAndMp3)
             {
                 EXPECT_NE (start.outcome, Outcome::read);
             }
+        }
+}
+
+// An Ogg stream that ends on an empty page with the end-of-stream flag, with its last audio
+// page's granule position or none, reads as the stream with the flag on that audio page: every
+// sample the same (a short stream's audio on one page, which ends it short).
+TEST (AudioFileStart, AnEmptyLastOggPageReadsAsTheFlagOnThePageBefore)
+{
+    TempDir tmp;
+
+    for (const auto& [name, format] : { std::pair { "vorbis.ogg", vorbis }, { "opus.opus", opus } })
+        for (const bool keepGranule : { false, true })
+        {
+            SCOPED_TRACE (std::string (name) + (keepGranule ? ", granule position kept" : ", no granule position"));
+            const auto path = tmp[name];
+            ASSERT_TRUE (encode (path, format, 48000, 1, 24000));
+            const auto expected = readWithin (path);
+            ASSERT_EQ (expected.outcome, Outcome::read);
+
+            auto bytes = readBytes (path);
+            endOnEmptyPage (bytes, keepGranule);
+            ASSERT_TRUE (writeBytes (path, bytes));
+
+            const auto start = readWithin (path);
+            ASSERT_EQ (start.outcome, Outcome::read);
+            EXPECT_TRUE (start.mono == expected.mono);
         }
 }

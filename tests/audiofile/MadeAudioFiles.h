@@ -78,6 +78,18 @@ inline float madeSample (int ch, std::int64_t i, int rate)
     return static_cast<float> (decay * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t + 0.3 * std::sin (7.0 * t)));
 }
 
+// White noise that decays by 20 dB a second, different in each channel: a room's reverb tail.
+// A variable-bit-rate MP3 encoder spends the most bits on its loud start.
+inline float decayingNoise (int ch, std::int64_t i, int rate)
+{
+    auto x = static_cast<std::uint32_t> (i * 2 + ch) * 2654435761u;
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    const double white = static_cast<double> (x >> 8) / 16777216.0 - 0.5;
+    return static_cast<float> (std::pow (10.0, -static_cast<double> (i) / rate) * white);
+}
+
 // Encodes frames of madeSample (or the given signal) with libsndfile in the given format, e.g.
 // SF_FORMAT_FLAC | SF_FORMAT_PCM_16 or SF_FORMAT_OGG | SF_FORMAT_VORBIS; bitrateMode, when not
 // -1, is one of libsndfile's SF_BITRATE_MODE_* (MP3 is variable unless told otherwise).
@@ -158,7 +170,8 @@ struct Writer
 {
     Bytes data;
 
-    Writer& text (const char* s) { data.insert (data.end(), s, s + std::strlen (s)); return *this; }
+    // Byte by byte: GCC 12 wrongly warns of an overflow when a range of chars is inserted here.
+    Writer& text (const char* s) { for (; *s != 0; ++s) data.push_back (static_cast<unsigned char> (*s)); return *this; }
     Writer& le (std::uint64_t v, int n) { for (int i = 0; i < n; ++i) data.push_back (static_cast<unsigned char> (v >> (8 * i))); return *this; }
     Writer& be (std::uint64_t v, int n) { for (int i = n - 1; i >= 0; --i) data.push_back (static_cast<unsigned char> (v >> (8 * i))); return *this; }
     Writer& fill (size_t n, unsigned char c) { data.insert (data.end(), n, c); return *this; }
@@ -193,6 +206,16 @@ inline Bytes waveFormat (int tag, int channels, std::uint32_t rate, int bits)
          .add ({ 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 });
 
     return w.data;
+}
+
+// The body of a WAV format chunk for MPEG layer III (tag 0x55), as ffmpeg writes it: the fixed
+// fields (no average rate, bits or alignment to speak of) and MPEGLAYER3WAVEFORMAT's 12 bytes:
+// ID 1 (MPEG), flags 2 (padding off), a block of 1152 bytes, one frame a block, a codec delay of
+// 1393 samples.
+inline Bytes mpegLayer3Format (int channels, std::uint32_t rate)
+{
+    return Writer().le (0x55, 2).le (static_cast<std::uint64_t> (channels), 2).le (rate, 4).le (0, 4).le (1152, 2).le (0, 2)
+                   .le (12, 2).le (1, 2).le (2, 4).le (1152, 2).le (1, 2).le (1393, 2);
 }
 
 // A FORM/AIFF file (or AIFC with the compression type given) of a COMM and an SSND chunk and

@@ -37,20 +37,12 @@ std::vector<Seed> seeds()
     const auto encoded = [] (int format, int rate, int channels, std::int64_t frames) {
         return [=] (const std::string& path) { return encode (path, format, rate, channels, frames); };
     };
-    const auto rf64 = [] {
-        const auto data = samplesAs (16, false, false, 2, 300);
-        Writer w;
-        w.text ("RF64").le (0xffffffff, 4).text ("WAVE").text ("ds64").le (28, 4).le (4 + 36 + 24 + 8 + data.size(), 8)
-         .le (data.size(), 8).le (300, 8).le (0, 4).text ("fmt ").le (16, 4).add (waveFormat (1, 2, 48000, 16))
-         .text ("data").le (0xffffffff, 4).add (data);
-        return w.data;
-    };
 
     return {
         { "pcm16.wav", bytesOf (wave (waveFormat (1, 2, 48000, 16), samplesAs (16, false, false, 2, 300),
                                       Writer().text ("LIST").le (16, 4).text ("INFO").text ("ICMT").le (4, 4).text ("cab").fill (1, 0).data)) },
         { "float extensible.wav", bytesOf (wave (waveFormat (0xfffe, 2, 48000, 32), samplesAs (32, true, false, 2, 300))) },
-        { "rf64.wav", bytesOf (rf64()) },
+        { "rf64.wav", bytesOf (rf64Wave (waveFormat (1, 2, 48000, 16), samplesAs (16, false, false, 2, 300), 300)) },
         { "pcm24.aif", bytesOf (aiff (2, 24, samplesAs (24, false, true, 2, 300), 300, nullptr, -1, -1, -1,
                                       Writer().text ("MARK").be (10, 4).be (1, 2).be (1, 2).be (0, 4).be (1, 1).text ("a").data)) },
         { "fl32.aif", bytesOf (aiff (1, 32, samplesAs (32, true, true, 1, 300), 300, "fl32")) },
@@ -58,6 +50,7 @@ std::vector<Seed> seeds()
         { "vorbis.ogg", encoded (vorbis, 48000, 2, 6000) },
         { "opus.opus", encoded (opus, 48000, 1, 6000) },
         { "layer3.mp3", encoded (mp3, 48000, 2, 6000) },
+        { "layer3, no information frame.mp3", mp3WithoutInformationFrame (6000, [] (Bytes&) {}) },
     };
 }
 

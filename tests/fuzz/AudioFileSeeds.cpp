@@ -69,6 +69,16 @@ int main (int argc, char** argv)
         { "rf64.wav", encoded (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 200) },
         { "pipe-zero-sizes.wav", bytesOf (wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 200), {}, 0, 0)) },
         { "counts-one-frame.mp3", madeThen (encoded (mp3, 1, 2000), [] (Bytes& b) { setInformationFrameCount (b, 1); }) },
+        // MP3 without an information frame, read to its end by walking its frames, and such a
+        // stream as a WAV file's data chunk.
+        { "no-information-frame.mp3", madeThen (encoded (mp3, 1, 2000), removeInformationFrame) },
+        { "mp3-in-wav.wav", mp3InWave (mp3WithoutInformationFrame (2000, [] (Bytes&) {})) },
+        // Ogg behind an ID3v2 tag, a stream ended by an empty page, and format chunks that name
+        // an encoding not read: a WAV format tag and an AIFC compression type.
+        { "id3v2-tag-first.ogg", madeThen (encoded (vorbis, 1, 2000), [] (Bytes& b) { const auto tag = id3v24WithFooter(); b.insert (b.begin(), tag.begin(), tag.end()); }) },
+        { "empty-last-page.opus", madeThen (encoded (opus, 1, 2000), [] (Bytes& b) { endOnEmptyPage (b, false); }) },
+        { "aac.wav", bytesOf (wave (waveFormat (0xff, 1, 48000, 16), samplesAs (16, false, false, 1, 200))) },
+        { "qdesign.aifc", bytesOf (aiff (1, 16, samplesAs (16, false, true, 1, 200), 200, "QDM2")) },
     };
 
     TempDir tmp;

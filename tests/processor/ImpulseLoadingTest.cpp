@@ -269,7 +269,8 @@ TEST (ImpulseLoading, QuietAndLoudResponsesStillPlay)
 
 // A project naming a file that is cut short, damaged, or not of its extension's format restores
 // promptly: the side is left without a response, its path kept. Legal files of every format,
-// with odd or empty chunks, open sizes or junk behind their audio, load.
+// with odd or empty chunks, open sizes or junk behind their audio, load. Either way the project
+// saved then reopens as restored.
 TEST (ImpulseLoading, RestoreOfDamagedAndOddFilesReturnsPromptly)
 {
     TempFolder tmp;
@@ -289,5 +290,14 @@ TEST (ImpulseLoading, RestoreOfDamagedAndOddFilesReturnsPromptly)
         EXPECT_EQ (proc.irLoaded[0].load(), c.expect == FileCase::loads);
         EXPECT_EQ (proc.getIrPath (0), file.getFullPathName());
         EXPECT_EQ (proc.getIrInfo (0).isNotEmpty(), c.expect == FileCase::loads);
+
+        // What it then saves reopens the same, and saves the same again.
+        const auto restored = viewOf (proc, 0);
+        juce::MemoryBlock saved, again;
+        proc.getStateInformation (saved);
+        proc.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_TRUE (viewOf (proc, 0) == restored);
+        proc.getStateInformation (again);
+        EXPECT_EQ (again, saved);
     }
 }

@@ -332,6 +332,39 @@ TEST (ImpulseResponseReader, ReadsTheSameSamplesAsTheFrameworksReaders)
     }
 }
 
+// An MP3 is read to its first two seconds or its end whether or not its encoder wrote an
+// information frame: without one (lame or ffmpeg writing to a pipe) its length is only an
+// estimate, which must not cut the response short. 3 s of a decaying room tail at 48 kHz, with
+// and without the frame, and 1 s without it, whose 43 frames all play.
+TEST (ImpulseResponseReader, ReadsAnMp3ToTwoSecondsWhateverItsHeaderSays)
+{
+    TempFolder tmp;
+    const auto tail = [] (int ch, std::int64_t i) { return madefiles::decayingNoise (ch, i, 48000); };
+
+    struct Case { const char* name; std::function<bool (const std::string&)> make; int length; const char* text; };
+    const Case cases[] = {
+        { "with information frame.mp3", [&tail] (const std::string& path) { return madefiles::encode (path, madefiles::mp3, 48000, 2, 3 * 48000, tail); },
+          96000, "2000 ms, 48.0 kHz, stereo summed to mono" },
+        { "without information frame.mp3", madefiles::mp3WithoutInformationFrame (3 * 48000, [] (madefiles::Bytes&) {}),
+          96000, "2000 ms, 48.0 kHz, stereo summed to mono" },
+        { "one second without information frame.mp3", madefiles::mp3WithoutInformationFrame (48000, [] (madefiles::Bytes&) {}),
+          43 * 1152, "1032 ms, 48.0 kHz, stereo summed to mono" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = tmp[c.name];
+        ASSERT_TRUE (c.make (file.getFullPathName().toStdString()));
+
+        const auto r = readFile (file);
+        ASSERT_TRUE (r.ok) << r.error;
+        EXPECT_EQ (r.ir.mono.getNumSamples(), c.length);
+        EXPECT_EQ (r.ir.sampleRate, 48000.0);
+        EXPECT_EQ (r.ir.description, c.text);
+    }
+}
+
 // A response whose name is not UTF-8 (a Latin-1 name from an old archive) loads through the
 // juce::File that a folder listing gives, and that a file URL (as the file chooser hands back
 // its choice) gives again: both keep the name's bytes, which the reader opens as they are.
