@@ -278,20 +278,7 @@ FileStart decodeMpeg (const FileBytes& stream, Outcome noFrame, const Limits& li
     }
 
     FileView view (stream);
-
-    if (mpeg.countAt >= 0)
-    {
-        const auto n = static_cast<std::uint32_t> (mpeg.countedFrames);
-        view.addRange (mpeg.firstFrame, mpeg.countAt - mpeg.firstFrame);
-        view.addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
-                         static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
-        view.addRest (mpeg.countAt + 4);
-    }
-    else
-    {
-        view.addRest (mpeg.firstFrame);
-    }
-
+    viewMpegStream (mpeg, view);
     auto decoded = decodeMpegStart (view, limits);
 
     if (decoded.start.outcome == Outcome::read

@@ -279,4 +279,19 @@ bool mpegFramesChain (const FileBytes& file, const MpegStream& stream, std::int6
     }
 }
 
+void viewMpegStream (const MpegStream& stream, FileView& view)
+{
+    if (stream.countAt < 0)
+    {
+        view.addRest (stream.firstFrame);
+        return;
+    }
+
+    const auto n = static_cast<std::uint32_t> (stream.countedFrames);
+    view.addRange (stream.firstFrame, stream.countAt - stream.firstFrame);
+    view.addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
+                     static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
+    view.addRest (stream.countAt + 4);
+}
+
 } // namespace kelm::audiofile

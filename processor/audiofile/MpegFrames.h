@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileBytes.h"
+#include "FileView.h"
 
 namespace kelm::audiofile
 {
@@ -44,5 +45,9 @@ MpegStream findMpegStream (const FileBytes& file, double seconds);
 // (a damaged header, bytes inserted or lost), or the file or stream ends inside a frame or before
 // the frames counted. Not checked: the frames' contents (side information, CRCs).
 bool mpegFramesChain (const FileBytes& file, const MpegStream& stream, std::int64_t samples, bool toStreamEnd);
+
+// Appends to view the stream found as its decoder is to see it: from the first frame on, with an
+// information frame's count that is too small shown as what the stream holds (countAt).
+void viewMpegStream (const MpegStream& stream, FileView& view);
 
 } // namespace kelm::audiofile

@@ -46,21 +46,8 @@ struct MpegFile
 
         stream = findMpegStream (*bytes, Limits {}.maxSeconds);
 
-        if (stream.firstFrame < 0)
-            return;
-
-        if (stream.countAt >= 0)
-        {
-            const auto n = static_cast<std::uint32_t> (stream.countedFrames);
-            view->addRange (stream.firstFrame, stream.countAt - stream.firstFrame);
-            view->addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
-                              static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
-            view->addRest (stream.countAt + 4);
-        }
-        else
-        {
-            view->addRest (stream.firstFrame);
-        }
+        if (stream.firstFrame >= 0)
+            viewMpegStream (stream, *view);
     }
 
     ~MpegFile()
