@@ -83,7 +83,8 @@ bool startsAsFamily (const FileBytes& file, Family family)
     return false;
 }
 
-// What libsndfile reported must be the family's container (FLAC goes to libFLAC instead).
+// What libsndfile reported must be the family's container (FLAC goes to libFLAC, MP3 to
+// libmpg123 instead).
 bool decodedAsFamily (int format, Family family)
 {
     const int major = format & SF_FORMAT_TYPEMASK;
@@ -93,8 +94,7 @@ bool decodedAsFamily (int format, Family family)
         case Family::wave: return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
         case Family::aiff: return major == SF_FORMAT_AIFF;
         case Family::ogg:  return major == SF_FORMAT_OGG;
-        case Family::mpeg: return major == SF_FORMAT_MPEG;
-        case Family::flac: case Family::none: break;
+        case Family::mpeg: case Family::flac: case Family::none: break;
     }
 
     return false;
