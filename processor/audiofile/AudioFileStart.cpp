@@ -109,7 +109,7 @@ bool encodingIsRead (int format)
         case SF_FORMAT_ULAW: case SF_FORMAT_ALAW:
         case SF_FORMAT_IMA_ADPCM: case SF_FORMAT_MS_ADPCM: case SF_FORMAT_GSM610:
         case SF_FORMAT_VORBIS: case SF_FORMAT_OPUS:
-        case SF_FORMAT_MPEG_LAYER_I: case SF_FORMAT_MPEG_LAYER_II: case SF_FORMAT_MPEG_LAYER_III:
+        case SF_FORMAT_MPEG_LAYER_III: // in WAV; decoded by libmpg123
             return true;
         default:
             return false;

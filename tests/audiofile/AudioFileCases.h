@@ -78,37 +78,6 @@ inline void setFlacChannels (Bytes& b, int channels)
     b[20] = static_cast<unsigned char> ((b[20] & ~0x0e) | ((channels - 1) << 1));
 }
 
-// The positions of an MP3 file's frame headers, walked from the first one after its ID3v2 tag.
-inline std::vector<size_t> mp3Frames (const Bytes& b)
-{
-    size_t p = 0;
-
-    if (b.size() > 10 && std::memcmp (b.data(), "ID3", 3) == 0)
-        p = 10 + (size_t (b[6] & 0x7f) << 21 | size_t (b[7] & 0x7f) << 14 | size_t (b[8] & 0x7f) << 7 | size_t (b[9] & 0x7f));
-
-    static const int kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
-    std::vector<size_t> frames;
-
-    // MPEG-1 layer III at 48 kHz, as the cases below encode.
-    while (p + 4 <= b.size() && b[p] == 0xff && (b[p + 1] & 0xe0) == 0xe0 && (b[p + 2] >> 4) < 15)
-    {
-        frames.push_back (p);
-        p += 144 * 1000 * size_t (kbps[b[p + 2] >> 4]) / 48000 + ((b[p + 2] >> 1) & 1);
-    }
-
-    return frames;
-}
-
-// Sets the frame count of the encoder's information frame (Xing or Info) in an MP3 file's
-// first frame.
-inline void setInformationFrameCount (Bytes& b, std::uint32_t count)
-{
-    for (size_t i = 0; i + 12 <= b.size() && i < 64; ++i)
-        if (std::memcmp (&b[i], "Xing", 4) == 0 || std::memcmp (&b[i], "Info", 4) == 0)
-            for (int k = 0; k < 4; ++k)
-                b[i + 8 + size_t (k)] = static_cast<unsigned char> (count >> (8 * (3 - k)));
-}
-
 // The length of the MPEG layer III frame (any version, not free format) whose header is at p,
 // or 0 when there is none.
 inline size_t mp3FrameLength (const Bytes& b, size_t p)
@@ -129,6 +98,32 @@ inline size_t mp3FrameLength (const Bytes& b, size_t p)
     const size_t rate = size_t (rates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2));
     const size_t kbps = size_t (version == 3 ? mpeg1[bitrateIndex] : mpeg2[bitrateIndex]);
     return (version == 3 ? 144 : 72) * 1000 * kbps / rate + ((b[p + 2] >> 1) & 1);
+}
+
+// The positions of an MP3 file's frame headers, walked from the first one after its ID3v2 tag.
+inline std::vector<size_t> mp3Frames (const Bytes& b)
+{
+    size_t p = 0;
+
+    if (b.size() > 10 && std::memcmp (b.data(), "ID3", 3) == 0)
+        p = 10 + (size_t (b[6] & 0x7f) << 21 | size_t (b[7] & 0x7f) << 14 | size_t (b[8] & 0x7f) << 7 | size_t (b[9] & 0x7f));
+
+    std::vector<size_t> frames;
+
+    for (auto length = mp3FrameLength (b, p); length > 0; p += length, length = mp3FrameLength (b, p))
+        frames.push_back (p);
+
+    return frames;
+}
+
+// Sets the frame count of the encoder's information frame (Xing or Info) in an MP3 file's
+// first frame.
+inline void setInformationFrameCount (Bytes& b, std::uint32_t count)
+{
+    for (size_t i = 0; i + 12 <= b.size() && i < 64; ++i)
+        if (std::memcmp (&b[i], "Xing", 4) == 0 || std::memcmp (&b[i], "Info", 4) == 0)
+            for (int k = 0; k < 4; ++k)
+                b[i + 8 + size_t (k)] = static_cast<unsigned char> (count >> (8 * (3 - k)));
 }
 
 // Removes the encoder's information frame (Xing or Info), the first frame of an MP3 file that
