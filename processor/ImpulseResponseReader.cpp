@@ -52,6 +52,20 @@ juce::String notItsFormatMessage (const juce::File& file, const char* formatName
 
 } // namespace
 
+juce::String impulseFilePatterns()
+{
+    juce::StringArray lower, upper;
+
+    for (const auto& extension : audiofile::readExtensions())
+    {
+        lower.add ("*." + juce::String (extension));
+        upper.add ("*." + juce::String (extension).toUpperCase());
+    }
+
+    lower.addArray (upper);
+    return lower.joinIntoString (";");
+}
+
 juce::String describeImpulseResponse (juce::int64 numSamples, double sampleRate, int numChannels)
 {
     const auto ms = std::nearbyint (static_cast<double> (numSamples) * 1000.0 / sampleRate);

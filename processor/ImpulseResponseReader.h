@@ -27,6 +27,10 @@ inline constexpr audiofile::Limits impulseLimits {};
 // file and saying what is wrong with it, and leaves out untouched.
 bool readImpulseResponse (const juce::File& file, ImpulseResponse& out, juce::String& error);
 
+// The file chooser's patterns for impulse responses: "*.wav;*.bwf;..." for every extension the
+// reader takes, then the same in capitals, for dialogs that match letter case.
+juce::String impulseFilePatterns();
+
 // "2000 ms, 48.0 kHz" plus ", stereo summed to mono" for two or more channels.
 juce::String describeImpulseResponse (juce::int64 numSamples, double sampleRate, int numChannels);
 

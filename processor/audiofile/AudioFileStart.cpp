@@ -28,6 +28,15 @@ namespace
 
 enum class Family { none, wave, aiff, flac, ogg, mpeg };
 
+// Each extension read and the format it names; the file chooser lists these (readExtensions).
+constexpr struct { const char* extension; Family family; } extensionFamilies[] = {
+    { "wav", Family::wave }, { "bwf", Family::wave },
+    { "aif", Family::aiff }, { "aiff", Family::aiff }, { "aifc", Family::aiff },
+    { "flac", Family::flac },
+    { "ogg", Family::ogg }, { "oga", Family::ogg }, { "opus", Family::ogg },
+    { "mp3", Family::mpeg },
+};
+
 Family familyOfExtension (const std::string& path)
 {
     const auto slash = path.find_last_of ('/');
@@ -40,11 +49,10 @@ Family familyOfExtension (const std::string& path)
     auto ext = name.substr (dot + 1);
     std::transform (ext.begin(), ext.end(), ext.begin(), [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
 
-    if (ext == "wav" || ext == "bwf")   return Family::wave;
-    if (ext == "aif" || ext == "aiff" || ext == "aifc") return Family::aiff;
-    if (ext == "flac")                  return Family::flac;
-    if (ext == "ogg" || ext == "oga" || ext == "opus") return Family::ogg;
-    if (ext == "mp3")                   return Family::mpeg;
+    for (const auto& e : extensionFamilies)
+        if (ext == e.extension)
+            return e.family;
+
     return Family::none;
 }
 
@@ -167,11 +175,16 @@ struct FdCloser
 
 // The encoding that libsndfile 1.2 decodes a WAV or AIFF file whose format chunk names `named`
 // as (integers of any width given as 16-bit ones), or 0 for a name it decodes as none: its own
-// lists of format tags, sub-format GUIDs and compression types, checked against files of every
-// tag and of those GUIDs and types. RF64 files it decodes only as integers, floats, A-law and
-// mu-law.
+// lists of format tags, sub-format GUIDs and compression types, and for integers and WAV floats
+// the sample widths it takes, checked against files of every tag, of those GUIDs and types, and
+// of every width up to 66 bits. RF64 files it decodes only as integers, floats, A-law and mu-law.
 int encodingDecodedAs (const NamedEncoding& named)
 {
+    // Integers: 8 to 32 bits in AIFF, 1 to 32 in WAV (up to 8 bits as one byte); AIFF-C "raw "
+    // (unsigned bytes) 1 to 8 bits. WAV floats: 4-byte or 8-byte samples.
+    const auto widthIn = [&named] (int lowest, int highest) { return named.bits >= lowest && named.bits <= highest; };
+    const auto integers = [] (bool decoded) { return decoded ? SF_FORMAT_PCM_16 : 0; };
+
     if (named.container == NamedEncoding::Container::aiff)
     {
         static const struct { const char* type; int encoding; } types[] = {
@@ -183,8 +196,18 @@ int encodingDecodedAs (const NamedEncoding& named)
         };
 
         for (const auto& t : types)
-            if (std::memcmp (named.compression, t.type, 4) == 0)
-                return t.encoding;
+        {
+            if (std::memcmp (named.compression, t.type, 4) != 0)
+                continue;
+
+            if (t.encoding == SF_FORMAT_PCM_16)
+                return integers (widthIn (8, 32));
+
+            if (t.encoding == SF_FORMAT_PCM_U8)
+                return widthIn (1, 8) ? SF_FORMAT_PCM_U8 : 0;
+
+            return t.encoding;
+        }
 
         return 0;
     }
@@ -208,8 +231,8 @@ int encodingDecodedAs (const NamedEncoding& named)
 
     switch (tag)
     {
-        case 0x0001: return SF_FORMAT_PCM_16;
-        case 0x0003: return SF_FORMAT_FLOAT;
+        case 0x0001: return integers (widthIn (1, 32));
+        case 0x0003: return widthIn (25, 32) ? SF_FORMAT_FLOAT : (widthIn (57, 64) ? SF_FORMAT_DOUBLE : 0);
         case 0x0006: return SF_FORMAT_ALAW;
         case 0x0007: return SF_FORMAT_ULAW;
         case 0x0002: return rf64 ? 0 : SF_FORMAT_MS_ADPCM;
@@ -422,6 +445,16 @@ FileStart decode (const FileBytes& file, Family family, const Limits& limits, Fi
 }
 
 } // namespace
+
+std::vector<std::string> readExtensions()
+{
+    std::vector<std::string> extensions;
+
+    for (const auto& e : extensionFamilies)
+        extensions.emplace_back (e.extension);
+
+    return extensions;
+}
 
 FileStart readFileStart (const std::string& path, const Limits& limits)
 {

@@ -83,4 +83,8 @@ struct FileStart
 // repeated, and frames unlike the stream's header.
 FileStart readFileStart (const std::string& path, const Limits& limits);
 
+// The file-name extensions readFileStart reads, lower case and without the dot; it matches a
+// name's extension in any letter case. Any other extension is `notAudioFile`.
+std::vector<std::string> readExtensions();
+
 } // namespace kelm::audiofile

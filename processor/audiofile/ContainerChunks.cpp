@@ -230,6 +230,7 @@ NamedEncoding encodingOf (const FileBytes& file, const unsigned char* header, co
         encoding.container = isType (header, "RF64") ? NamedEncoding::Container::rf64 : NamedEncoding::Container::riff;
         encoding.tag = static_cast<std::uint16_t> (body[0] | body[1] << 8);
         std::memcpy (encoding.subFormat, body + 24, sizeof (encoding.subFormat));
+        encoding.bits = body[14] | body[15] << 8;
         encoding.named = whole && size >= (encoding.tag == 0xfffe ? 40 : 16);
     }
     else
@@ -237,7 +238,8 @@ NamedEncoding encodingOf (const FileBytes& file, const unsigned char* header, co
         const bool aifc = isType (header + 8, "AIFC");
         encoding.container = NamedEncoding::Container::aiff;
         std::memcpy (encoding.compression, aifc ? reinterpret_cast<const char*> (body + 18) : "NONE", 4);
-        encoding.named = ! aifc || (whole && size >= 22);
+        encoding.bits = body[6] << 8 | body[7];
+        encoding.named = whole && size >= (aifc ? 22 : 18);
     }
 
     return encoding;

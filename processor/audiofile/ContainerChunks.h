@@ -17,8 +17,10 @@ inline bool isPlaceholderSize (std::uint64_t size)
 
 // The sample encoding that a format chunk names, as stored: a WAV chunk's format tag (and, for
 // WAVE_FORMAT_EXTENSIBLE, 0xfffe, its sub-format GUID) or an AIFC chunk's compression type (an
-// AIFF file's is "NONE"). Not named when the chunk is too short to hold it: a WAV chunk of fewer
-// than its 16 fixed bytes (40 with tag 0xfffe), an AIFC chunk of fewer than 22.
+// AIFF file's is "NONE"), and the sample width it gives (a WAV chunk's bits per sample, an AIFF
+// COMM chunk's sample size). Not named when the chunk is too short to hold them: a WAV chunk of
+// fewer than its 16 fixed bytes (40 with tag 0xfffe), an AIFF COMM chunk of fewer than its 18, an
+// AIFC one of fewer than 22.
 struct NamedEncoding
 {
     enum class Container { riff, rf64, aiff };
@@ -28,6 +30,7 @@ struct NamedEncoding
     std::uint16_t tag = 0;
     unsigned char subFormat[16] {};
     char compression[4] {};
+    int bits = 0;
 };
 
 // Where a chunk's body lies in the file: after its header, as many bytes as its size says.

@@ -439,7 +439,8 @@ inline std::vector<FileCase> fileCases()
         { "10000 empty chunks first.wav", madeBy (wavWithEmptyChunks, 10000), FileCase::loads, 4800 },
 
         // Sample encodings that are not read, named by the format chunk whatever the decoder
-        // reports (AAC, a sub-format GUID it does not know, IMA ADPCM in RF64, QDesign in AIFC),
+        // reports (AAC, a sub-format GUID it does not know, IMA ADPCM in RF64, QDesign in AIFC,
+        // integers wider than it decodes),
         // against a format chunk too short to name its encoding and a damaged one of an encoding
         // read.
         { "aac.wav", bytesOf (wave (waveFormat (0xff, 1, 48000, 16), pcm16)), FileCase::unsupported },
@@ -449,6 +450,9 @@ inline std::vector<FileCase> fileCases()
         { "ima adpcm in rf64.wav", bytesOf (rf64Wave (Writer().le (0x11, 2).le (1, 2).le (8000, 4).le (4055, 4).le (256, 2).le (4, 2).le (2, 2).le (505, 2),
                                                       Bytes (8 * 256, 0), 8 * 505)), FileCase::unsupported },
         { "qdesign.aifc", bytesOf (aiff (1, 16, samplesAs (16, false, true, 1, 480), 480, "QDM2")), FileCase::unsupported },
+        { "64-bit integers.wav", bytesOf (wave (waveFormat (1, 1, 48000, 64), Bytes (8 * 480, 0x35))), FileCase::unsupported },
+        { "64-bit integers in rf64.wav", bytesOf (rf64Wave (waveFormat (1, 1, 48000, 64), Bytes (8 * 480, 0x35), 480)), FileCase::unsupported },
+        { "16-bit raw.aifc", bytesOf (aiff (1, 16, samplesAs (16, false, true, 1, 480), 480, "raw ")), FileCase::unsupported },
         { "ima adpcm, no samples per block.wav", encodedThen (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1, 8000, [] (Bytes& b) {
               const std::string type = "fmt ";
               const auto fmt = size_t (std::search (b.begin(), b.end(), type.begin(), type.end()) - b.begin());

@@ -164,6 +164,58 @@ TEST (AudioFileStart, OnlyRegularFilesOfKnownExtensions)
     EXPECT_EQ (readWithin (tmp["CAB.WAV"]).outcome, Outcome::read);
 }
 
+// A WAV or AIFF file whose sample width libsndfile decodes no encoding of (64-bit integers, 16-bit
+// floats, AIFF-C "raw " wider than a byte) is not supported, for every width and container; every
+// width it decodes is read.
+TEST (AudioFileStart, SampleWidthsLibsndfileDoesNotDecodeAreNotSupported)
+{
+    TempDir tmp;
+    const auto path = tmp["width.wav"];
+    const auto aifcPath = tmp["width.aifc"];
+
+    // A format chunk body of WAVE_FORMAT_EXTENSIBLE naming a standard sub-format.
+    const auto extensible = [] (int subFormat, int bits) {
+        auto f = waveFormat (1, 1, 48000, bits);
+        f[0] = 0xfe;
+        f[1] = 0xff;
+        return Writer().add (f).le (22, 2).le (static_cast<std::uint64_t> (bits), 2).le (4, 4).le (static_cast<std::uint64_t> (subFormat), 2)
+                       .add ({ 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 }).data;
+    };
+
+    for (int bits = 0; bits <= 66; ++bits)
+    {
+        const Bytes data (static_cast<size_t> (480 * std::max (1, (bits + 7) / 8)), 0x35);
+        const std::pair<std::string, Bytes> files[] = {
+            { "integer", wave (waveFormat (1, 1, 48000, bits), data) },
+            { "float", wave (waveFormat (3, 1, 48000, bits), data) },
+            { "extensible integer in RF64", rf64Wave (extensible (1, bits), data, 480) },
+            { "extensible float", wave (extensible (3, bits), data) },
+            { "AIFF", aiff (1, bits, data, 480) },
+            { "AIFF-C sowt", aiff (1, bits, data, 480, "sowt") },
+            { "AIFF-C raw", aiff (1, bits, data, 480, "raw ") },
+            { "AIFF-C fl32", aiff (1, bits, data, 480, "fl32") },
+        };
+
+        for (const auto& [kind, bytes] : files)
+        {
+            SCOPED_TRACE (kind + ", " + std::to_string (bits) + " bits");
+            const auto& file = kind.rfind ("AIFF", 0) == 0 ? aifcPath : path;
+            ASSERT_TRUE (writeBytes (file, bytes));
+
+            SF_INFO info {};
+            auto* sound = sf_open (file.c_str(), SFM_READ, &info);
+            const bool decoded = sound != nullptr;
+
+            if (sound != nullptr)
+                sf_close (sound);
+
+            const auto outcome = readWithin (file).outcome;
+            EXPECT_EQ (outcome == Outcome::unsupported, ! decoded);
+            EXPECT_EQ (outcome == Outcome::read, decoded);
+        }
+    }
+}
+
 // ID3v2 tags in front of FLAC, MP3 and Ogg are walked alike: a few, footers included, are passed
 // over; a tag whose size is not syncsafe or a run of more than sixteen makes the file refused.
 TEST (AudioFileStart, Id3v2TagsInFrontOfFlacMp3AndOgg)

@@ -138,6 +138,42 @@ TEST (ImpulseResponseReader, RefusesUnreadableAndEmptyFilesWithTheirMessages)
     EXPECT_EQ (r.error, "seven.wav is empty.");
 }
 
+// The chooser lists every file the reader takes, in either letter case, and nothing it refuses
+// for its extension.
+TEST (ImpulseResponseReader, TheChooserListsEveryExtensionTheReaderTakes)
+{
+    const juce::WildcardFileFilter filter (kelm::impulseFilePatterns(), {}, {});
+    juce::StringArray patterns;
+    patterns.addTokens (kelm::impulseFilePatterns(), ";", {});
+    TempFolder tmp;
+
+    for (const auto& c : impulseFileCases())
+    {
+        if (c.expect != FileCase::loads)
+            continue;
+
+        const auto extension = juce::File (c.name).getFileExtension();
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (filter.isFileSuitable (tmp[c.name]));
+        EXPECT_TRUE (patterns.contains ("*" + extension.toLowerCase()));
+        EXPECT_TRUE (patterns.contains ("*" + extension.toUpperCase()));
+    }
+
+    for (const auto& extension : kelm::audiofile::readExtensions())
+    {
+        SCOPED_TRACE (extension);
+        const auto file = tmp["cab." + juce::String (extension)];
+        ASSERT_TRUE (file.replaceWithText ("not audio"));
+        EXPECT_NE (readFile (file).error, "Couldn't read " + file.getFileName() + " (use a WAV or AIFF file).");
+        EXPECT_TRUE (filter.isFileSuitable (file));
+    }
+
+    EXPECT_EQ (patterns.size(), 2 * static_cast<int> (kelm::audiofile::readExtensions().size()));
+    tmp["cab.txt"].replaceWithText ("not audio");
+    EXPECT_FALSE (filter.isFileSuitable (tmp["cab.txt"]));
+    EXPECT_EQ (readFile (tmp["cab.txt"]).error, "Couldn't read cab.txt (use a WAV or AIFF file).");
+}
+
 TEST (ImpulseResponseReader, RefusesHeadersThatLieAboutTheirContents)
 {
     TempFolder tmp;
