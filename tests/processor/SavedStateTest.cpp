@@ -472,6 +472,7 @@ TEST (SavedState, ResponseFilesWithAnyNameReopen)
     const std::pair<std::string, std::string> projects[] = {
         { "hd \xed\xa0\x80 cab.wav", "mt \xf4\x90\x80\x80\xf8\x80\x80\x80\xf4\x8f\xbf\xbd\x01 cab.wav" },
         { "hd caf\xe9.wav", "mt Se\xf1or \xfc\xdf\xc1.wav" },
+        { "\xa9 hd.wav", "\xbf\xe9 mt.wav" },
     };
 
     for (const auto& [hd, mt] : projects)
