@@ -1,3 +1,4 @@
+#include "BuildVariant.h"
 #include "MainView.h"
 #include "MainViewTestAccess.h"
 #include "OnScreen.h"
@@ -290,7 +291,7 @@ TEST (EditorWindow, ShowsTheControlsTooltips)
 // few programs, for a person to look at.
 TEST (EditorWindow, RendersEverySize)
 {
-    const juce::String build = KELM_TRUE_STEREO ? "stereo" : "mono";
+    const juce::String build = kelm::kTrueStereoBuild ? "stereo" : "mono";
     OpenWindow window;
     for (int program : { 0, 3, 7 })
     {
