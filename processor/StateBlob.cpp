@@ -192,8 +192,17 @@ bool savesWithinReaderLimit (const juce::ValueTree& state, const juce::StringArr
     if (blob.getSize() <= 9)
         return false;
 
-    const auto largest = (blob.getSize() - 9) + 2 * longestPathText + numbers * longestNumberText;
-    return largest <= statexml::Limits{}.maxBytes;
+    // Later saves write the probe's elements and attributes, nested alike, and at most this much
+    // more text: the reader itself, with its byte limit less that, says whether all of them read.
+    statexml::Limits limits;
+    const auto growth = 2 * longestPathText + numbers * longestNumberText;
+
+    if (growth >= limits.maxBytes)
+        return false;
+
+    limits.maxBytes -= growth;
+    statexml::Element root;
+    return statexml::parseDocument (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9, root, limits);
 }
 
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType)
