@@ -3,6 +3,7 @@
 #include "StateBlobBytes.h"
 #include "StateXml.h"
 #include "TestAudioFiles.h"
+#include "../fuzz/RestorePath.h"
 
 #include <gtest/gtest.h>
 
@@ -853,6 +854,28 @@ TEST (SavedState, LargestStatesTakenSaveIntoStatesTakenAgain)
         restore (last, save (later));
         EXPECT_TRUE (snapshotOf (last) == snapshotOf (later));
     }
+}
+
+// The restore fuzz target restores as the plug-in does: with its parameter ids, in its order,
+// values within their ranges, its state type and its number of programs.
+TEST (SavedState, FuzzTargetRestoresWithThePluginsParameters)
+{
+    KelmMarquettProcessor proc;
+    juce::StringArray ids;
+
+    for (auto* p : proc.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        ids.add (ranged->paramID);
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_EQ (kelm::fuzz::legalValue (ranged->paramID, range.start), range.start) << ranged->paramID;
+        EXPECT_EQ (kelm::fuzz::legalValue (ranged->paramID, range.end), range.end) << ranged->paramID;
+    }
+
+    EXPECT_EQ (ids, kelm::fuzz::parameterIds());
+    EXPECT_EQ (proc.apvts.state.getType(), kelm::fuzz::stateType);
+    EXPECT_EQ (proc.getNumPrograms(), kelm::fuzz::numPrograms);
 }
 
 // A project whose response file has gone: the side shows no response, the previous project's
