@@ -24,7 +24,8 @@ cov=$(command -v llvm-cov || command -v llvm-cov-14)
 rm -rf "$out"
 mkdir -p "$out/audiofile-seeds" "$out/restore-seeds"
 "$fuzz/kelm_fuzz_audiofile_seeds" "$out/audiofile-seeds"
-"$fuzz/kelm_fuzz_restore_seeds" "$out/restore-seeds"
+# (Built for coverage too: its profile is put aside.)
+LLVM_PROFILE_FILE="$out/restore-seeds.profraw" "$fuzz/kelm_fuzz_restore_seeds" "$out/restore-seeds"
 
 replay() {
     local target=$1
