@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds Release and runs the whole test suite (engine, audio-file
 # reader, processor, editor, scene and host tests), then the engine, audio-file reader and state
-# reader tests again under AddressSanitizer and UBSan, time-bounded fuzz runs of the state XML and audio-file
-# readers (clang's libFuzzer, from the kept corpus with a new seed each run; tests/fuzz/README.md),
-# and the impulse-response race test under ThreadSanitizer.
+# reader tests again under AddressSanitizer and UBSan, time-bounded fuzz runs of the state XML
+# reader, the plug-in's state restore and the audio-file reader (clang's libFuzzer, from the kept
+# corpus with a new seed each run; tests/fuzz/README.md), and the impulse-response race test under
+# ThreadSanitizer.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -61,11 +62,11 @@ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-sanitize --parallel "$jobs" || exit 1
 run_ctest build-sanitize "$logs/sanitize.log" || status=1
 
-echo "== Fuzz runs of the state XML and audio-file readers (libFuzzer, AddressSanitizer, UBSan)"
+echo "== Fuzz runs of the state XML reader, the state restore and the audio-file reader (libFuzzer, AddressSanitizer, UBSan)"
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DKELM_ENGINE_ONLY=ON -DKELM_BUILD_BENCH=OFF -DKELM_FUZZ=ON || exit 1
-cmake --build build-fuzz --target kelm_fuzz_state kelm_fuzz_audiofile kelm_fuzz_audiofile_seeds \
-      --parallel "$jobs" || exit 1
+cmake --build build-fuzz --target kelm_fuzz_state kelm_fuzz_restore kelm_fuzz_restore_seeds kelm_fuzz_audiofile \
+      kelm_fuzz_audiofile_seeds --parallel "$jobs" || exit 1
 rm -f build-fuzz/tests/fuzz/work/*/summary
 run_ctest build-fuzz "$logs/fuzz.log" -L fuzz || status=1
 cat build-fuzz/tests/fuzz/work/*/summary 2>/dev/null

@@ -2,8 +2,6 @@
 
 #include "StateXml.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,6 +19,30 @@ namespace
 {
 
 constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!" read as little endian
+
+// The blob juce::AudioProcessor::copyXmlToBinary writes, byte for byte: the magic, the text's
+// length, the single-line text and a zero byte. Written here so that this file needs no more
+// of JUCE than its data structures (the fuzz build has no audio-processor module).
+void writeXmlBlob (const juce::XmlElement& xml, juce::MemoryBlock& dest)
+{
+    bool written = false;
+
+    {
+        juce::MemoryOutputStream out (dest, false);
+        written = out.writeInt (static_cast<int> (blobMagic)) && out.writeInt (0);
+        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        written = written && out.writeByte (0);
+    }
+
+    if (! written || dest.getSize() < 9)
+    {
+        dest.reset();
+        return;
+    }
+
+    const auto length = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (dest.getSize() - 9));
+    std::memcpy (static_cast<char*> (dest.getData()) + 4, &length, sizeof (length));
+}
 
 // The reader's bytes as they are: values may hold JUCE's UTF-8 forms of surrogates and of code
 // points past U+10FFFF, which juce::String keeps byte for byte (fromUTF8 would only add a
@@ -136,7 +158,7 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
         dest.reset();
 
         if (auto xml = state.createXml())
-            juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+            writeXmlBlob (*xml, dest);
     };
 
     // A path whose bytes JUCE's writer would not give back (a Latin-1 file name) is written by
@@ -192,8 +214,17 @@ bool savesWithinReaderLimit (const juce::ValueTree& state, const juce::StringArr
     if (blob.getSize() <= 9)
         return false;
 
-    const auto largest = (blob.getSize() - 9) + 2 * longestPathText + numbers * longestNumberText;
-    return largest <= statexml::Limits{}.maxBytes;
+    // Later saves write the probe's elements and attributes, nested alike, and at most this much
+    // more text: the reader itself, with its byte limit less that, says whether all of them read.
+    statexml::Limits limits;
+    const auto growth = 2 * longestPathText + numbers * longestNumberText;
+
+    if (growth >= limits.maxBytes)
+        return false;
+
+    limits.maxBytes -= growth;
+    statexml::Element root;
+    return statexml::parseDocument (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9, root, limits);
 }
 
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType)

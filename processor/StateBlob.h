@@ -72,12 +72,17 @@ void writeStateBlob (const juce::ValueTree& parameterState, const StatePropertie
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& stateType);
 
 // True when every state the plug-in can save after restoring this sanitised tree (see
-// sanitiseParameterValues) is within statexml's size limit, whatever paths (of at most
-// longestPathBytes), parameter values and number properties it then holds: the tree is written
-// as writeStateBlob writes it, but with both paths empty, the number properties 0 and the value
-// of every child naming one of ids empty, and each of these counts as its longest
-// (longestPathText, longestNumberText). Those saves, whatever their paths and numbers, get the
-// same answer again; a state the plug-in writes (a few kilobytes and its paths) is far within.
+// sanitiseParameterValues) is one readStateBlob takes, within all of statexml's limits (bytes,
+// elements, attributes, nesting), whatever paths (of at most longestPathBytes), parameter values
+// and number properties it then holds. The tree is written as writeStateBlob writes it, but with
+// both paths empty, the number properties 0 and the value of every child naming one of ids
+// empty, and read by the state reader with its byte limit less the most text those can take
+// (longestPathText for each path, longestNumberText for each number). A save writes the same
+// elements and attributes, nested alike: the five properties on the root, a value on every
+// child naming one of ids and no further child, as sanitiseParameterValues has added a "PARAM"
+// child for each parameter the tree lacked. Those saves, whatever their paths and numbers, get
+// the same answer again; a state the plug-in writes (a few kilobytes, 92 elements, 187
+// attributes and its paths) is far within.
 bool savesWithinReaderLimit (const juce::ValueTree& state, const juce::StringArray& ids);
 
 // Reads the properties of a restored tree, with defaults for missing ones: program clamped to

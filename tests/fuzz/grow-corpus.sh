@@ -4,7 +4,7 @@
 # that reach code the seeds and the other kept inputs do not are kept (inputs past 4 KiB only
 # for code, not for hit counts). Faults found on the way are left in the scratch folder, whose
 # path is printed. A developer step; CI only reads the corpus. Needs the fuzz build (test.sh).
-#   grow-corpus.sh <fuzz build folder> state|audiofile <seconds> [workers]
+#   grow-corpus.sh <fuzz build folder> state|restore|audiofile <seconds> [workers]
 set -euo pipefail
 
 build=$(realpath "$1") target=$2 seconds=$3 workers=${4:-3}
@@ -15,6 +15,11 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelm-grow-$target-XXXXXX")
 
 case $target in
     state) options=(-max_len=65536 -dict="$here/state.dict"); seeds=$here/seeds/state ;;
+    restore)
+        options=(-max_len=262144 -dict="$here/state.dict")
+        seeds=$scratch/seeds
+        "$build/tests/fuzz/kelm_fuzz_restore_seeds" "$seeds"
+        cp "$here/seeds/state"/* "$seeds/" ;;
     audiofile)
         options=(-max_len=24576 -dict="$here/audiofile.dict")
         seeds=$scratch/seeds

@@ -322,8 +322,8 @@ TEST_P (StateHostTest, ProjectComesBackInAFreshInstance)
 }
 
 // States that took earlier readers past the stack, never returned from them (the 44-byte one
-// froze the host) or were read wrongly: the plug-in refuses them, keeps its settings and goes
-// on playing.
+// froze the host), were read wrongly or saved into states not read again: the plug-in refuses
+// them, keeps its settings and goes on playing.
 TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
 {
     const auto target = GetParam();
@@ -346,6 +346,17 @@ TEST_P (StateHostTest, CraftedStatesAreRefusedAndChangeNothing)
     auto texts = kelm::test::stackBreakingStateTexts();
     for (auto& misread : kelm::test::misreadStateTexts())
         texts.push_back (std::move (misread));
+
+    // States the reader takes (2,048 elements and 4,096 attributes at most) whose next save would
+    // hold one more: a save adds a "PARAM" child with an id and a value for each of the 91
+    // parameters a state does not name, and the root's five attributes.
+    std::string elements = "<KelmMarquett>", attributes = "<KelmMarquett";
+    for (int i = 0; i < 2048 - 1 - 91 + 1; ++i)
+        elements += "<j/>";
+    for (int i = 0; i < 4096 - 5 - 2 * 91 + 1; ++i)
+        attributes += " a" + std::to_string (i) + "=''";
+    texts.emplace_back ("a save one element past the reader's limit", elements + "</KelmMarquett>");
+    texts.emplace_back ("a save one attribute past the reader's limit", attributes + "/>");
 
     for (const auto& [name, text] : texts)
     {

@@ -3,12 +3,16 @@
 #include "StateBlobBytes.h"
 #include "StateXml.h"
 #include "TestAudioFiles.h"
+#include "../fuzz/RestorePath.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace kelm::testfiles;
 
@@ -641,14 +645,18 @@ std::string repeated (const std::string& s, size_t n)
 } // namespace
 
 // A restore takes a state only when every state the plug-in can save from it, whatever paths and
-// parameter values the user then sets, is one the reader takes again. For each character a save
-// writes longer than a state may hold it, in a root attribute no one reads, in an unknown child,
-// and beside two paths as long as the system opens: the largest state taken restores, saves within
-// the reader's limit and restores the same again, also after every knob moves and both sides get
-// a response path of that length in the character written longest; one character more is
-// refused whole, leaving the previous settings. Where the reader's own limit is not what stops
-// it, the largest state taken is within one character and one number of what the reserve for
-// two paths and every number leaves.
+// parameter values the user then sets, is one the reader takes again, within each of its limits.
+// For each character a save writes longer than a state may hold it, in a root attribute no one
+// reads, in an unknown child, and beside two paths as long as the system opens; and for states
+// of many elements or attributes that lack what a save adds (a "PARAM" child for each parameter
+// not named, a value for each child naming one, the root's own attributes), beside unknown
+// children and children of another type naming parameters: the largest state taken restores,
+// saves within the reader's limits and restores the same again, also after every knob moves and
+// both sides get a response path of the longest length in the character written longest; one
+// character, element or attribute more is refused whole, leaving the previous settings. Where
+// the reader's byte limit is not what stops it, the largest state taken is within one character
+// and one number of what the reserve for two paths and every number leaves; a state of many
+// elements or attributes saves into exactly as many as the reader takes.
 TEST (SavedState, LargestStatesTakenSaveIntoStatesTakenAgain)
 {
     struct Kind
@@ -674,12 +682,8 @@ TEST (SavedState, LargestStatesTakenSaveIntoStatesTakenAgain)
         { "Latin-1 byte", "&#4194537;", "\xe9", "&#9;" },
     };
 
-    enum class Place { rootAttribute, child, besidePaths };
-    const std::pair<Place, const char*> places[] = {
-        { Place::rootAttribute, "root attribute" }, { Place::child, "child" }, { Place::besidePaths, "beside paths" }
-    };
-
-    const auto maxBytes = kelm::statexml::Limits {}.maxBytes;
+    const kelm::statexml::Limits limits;
+    const auto maxBytes = limits.maxBytes;
     constexpr size_t numberProperties = 3; // program, uiScale, uiHeight
 
     // The longest path a response can be loaded from, in the character written longest: a byte
@@ -695,107 +699,184 @@ TEST (SavedState, LargestStatesTakenSaveIntoStatesTakenAgain)
     const auto probeReset = blobOf ("<KelmMarquett program=\"4\"/>");
     std::mt19937 rng (3);
 
+    // The limit of the reader that stops the largest state taken, and how many of n more items
+    // the state holds: characters, elements or attributes.
+    enum class Limit { bytes, elements, attributes };
+    struct Row
+    {
+        std::string name;
+        Limit limit;
+        std::function<std::string (size_t n)> stateOf;
+        size_t refused;               // an n that is surely refused
+        std::string pathBytes;        // what each path restores as
+        const Kind* kind = nullptr;   // the character of a byte row
+    };
+
+    std::vector<Row> rows;
+
     for (const auto& kind : kinds)
     {
-        for (const auto& [place, placeName] : places)
+        // Each path as long as the system opens: '/', the characters and ".wav".
+        const auto inPath = (kelm::longestPathBytes - 5) / kind.bytes.size();
+        const auto pathText = "/" + repeated (kind.text, inPath) + ".wav";
+        const auto junk = [text = kind.text] (size_t n) { return "'" + repeated (text, n) + ".wav'"; };
+        const auto refused = maxBytes / kind.text.size() + 1;
+
+        rows.push_back ({ std::string (kind.name) + " in root attribute", Limit::bytes, [junk] (size_t n) {
+            return "<KelmMarquett program='2' junk=" + junk (n) + "/>"; }, refused, {}, &kind });
+        rows.push_back ({ std::string (kind.name) + " in child", Limit::bytes, [junk] (size_t n) {
+            return "<KelmMarquett program='2'><junk note=" + junk (n) + "/></KelmMarquett>"; }, refused, {}, &kind });
+        rows.push_back ({ std::string (kind.name) + " beside paths", Limit::bytes, [junk, pathText] (size_t n) {
+            return "<KelmMarquett program='2' hdIrPath='" + pathText + "' mtIrPath='" + pathText + "' junk=" + junk (n) + "/>"; },
+                          refused, "/" + repeated (kind.bytes, inPath) + ".wav", &kind });
+    }
+
+    // Many elements or attributes, each state lacking what a save adds.
+    std::string paramsWithoutValues, othersNamingParams;
+    for (auto* p : proc.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (p)->paramID.toStdString();
+        paramsWithoutValues += "<PARAM id='" + id + "'/>";
+        othersNamingParams += "<other id='" + id + "'/>";
+    }
+
+    const auto attributes = [] (size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += " a" + std::to_string (i) + "=''";
+        return text;
+    };
+
+    const auto elementsRefused = static_cast<size_t> (limits.maxElements) + 1;
+    const auto attributesRefused = static_cast<size_t> (limits.maxAttributes) + 1;
+    rows.push_back ({ "unknown children, no PARAM child", Limit::elements, [] (size_t n) {
+        return "<KelmMarquett program='2'>" + repeated ("<j/>", n) + "</KelmMarquett>"; }, elementsRefused, {} });
+    rows.push_back ({ "unknown PARAM children, children of another type naming the parameters without values",
+                      Limit::elements, [othersNamingParams] (size_t n) {
+        return "<KelmMarquett program='2'>" + othersNamingParams + repeated ("<PARAM id='unknown'/>", n) + "</KelmMarquett>"; },
+                      elementsRefused, {} });
+    rows.push_back ({ "root attributes, PARAM children without values", Limit::attributes, [attributes, paramsWithoutValues] (size_t n) {
+        return "<KelmMarquett program='2'" + attributes (n) + ">" + paramsWithoutValues + "</KelmMarquett>"; },
+                      attributesRefused, {} });
+    rows.push_back ({ "attributes of an unknown child, children of another type naming the parameters without values",
+                      Limit::attributes, [attributes, othersNamingParams] (size_t n) {
+        return "<KelmMarquett program='2'>" + othersNamingParams + "<j" + attributes (n) + "/></KelmMarquett>"; },
+                      attributesRefused, {} });
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        const auto taken = [&] (size_t n) {
+            restore (probe, probeReset);
+            restore (probe, kelm::test::blobAroundText (row.stateOf (n)));
+            return probe.getCurrentProgram() == 2;
+        };
+
+        size_t largest = 0, refused = row.refused;
+        ASSERT_TRUE (taken (largest));
+        ASSERT_FALSE (taken (refused));
+
+        while (refused - largest > 1)
         {
-            SCOPED_TRACE (std::string (kind.name) + " in " + placeName);
+            const auto n = (largest + refused) / 2;
+            (taken (n) ? largest : refused) = n;
+        }
 
-            // Each path as long as the system opens: '/', the characters and ".wav".
-            const auto inPath = (kelm::longestPathBytes - 5) / kind.bytes.size();
-            const auto pathText = "/" + repeated (kind.text, inPath) + ".wav";
-            const auto pathBytes = "/" + repeated (kind.bytes, inPath) + ".wav";
+        // The largest state taken, saved and restored again.
+        restore (proc, before);
+        const auto previous = snapshotOf (proc);
+        restore (proc, kelm::test::blobAroundText (row.stateOf (largest)));
+        ASSERT_EQ (proc.getCurrentProgram(), 2);
 
-            const auto stateOf = [&] (size_t n) {
-                const auto junk = "'" + repeated (kind.text, n) + ".wav'";
+        for (int side : { 0, 1 })
+            EXPECT_TRUE (proc.getIrPath (side).toStdString() == row.pathBytes);
 
-                if (place == Place::child)
-                    return "<KelmMarquett program='2'><junk note=" + junk + "/></KelmMarquett>";
+        const auto saved = save (proc);
+        EXPECT_LE (saved.getSize() - 9, maxBytes);
+        KelmMarquettProcessor fresh;
+        restore (fresh, saved);
+        EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
+        EXPECT_EQ (save (fresh), saved);
 
-                const auto paths = place == Place::besidePaths ? " hdIrPath='" + pathText + "' mtIrPath='" + pathText + "'" : "";
-                return "<KelmMarquett program='2'" + paths + " junk=" + junk + "/>";
-            };
+        const auto xml = std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+        const auto oneMore = row.stateOf (largest + 1);
 
-            const auto taken = [&] (size_t n) {
-                restore (probe, probeReset);
-                restore (probe, kelm::test::blobAroundText (stateOf (n)));
-                return probe.getCurrentProgram() == 2;
-            };
-
-            size_t largest = 0, refused = maxBytes / kind.text.size() + 1;
-            ASSERT_TRUE (taken (largest));
-            ASSERT_FALSE (taken (refused));
-
-            while (refused - largest > 1)
-            {
-                const auto n = (largest + refused) / 2;
-                (taken (n) ? largest : refused) = n;
-            }
-
-            // The largest state taken, saved and restored again.
-            restore (proc, before);
-            const auto previous = snapshotOf (proc);
-            restore (proc, kelm::test::blobAroundText (stateOf (largest)));
-            ASSERT_EQ (proc.getCurrentProgram(), 2);
-
-            for (int side : { 0, 1 })
-                EXPECT_TRUE (proc.getIrPath (side).toStdString() == (place == Place::besidePaths ? pathBytes : std::string()));
-
-            const auto saved = save (proc);
-            EXPECT_LE (saved.getSize() - 9, maxBytes);
-            KelmMarquettProcessor fresh;
-            restore (fresh, saved);
-            EXPECT_TRUE (snapshotOf (fresh) == snapshotOf (proc));
-            EXPECT_EQ (save (fresh), saved);
-
+        if (row.limit == Limit::bytes && oneMore.size() <= maxBytes)
+        {
             // What the check counts: the saved text but the paths and numbers, which count as
             // their longest.
-            const auto oneMore = stateOf (largest + 1);
-
-            if (oneMore.size() <= maxBytes)
-            {
-                const auto xml = std::string (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
-                auto fixed = xml.size();
-                for (const char* name : { "program", "uiScale", "uiHeight", "hdIrPath", "mtIrPath", "value" })
-                    fixed -= attributeTexts (xml, name).first;
-                const auto headroom = 2 * kelm::longestPathText
-                                    + (attributeTexts (xml, "value").second + numberProperties) * kelm::longestNumberText;
-                EXPECT_LE (fixed + headroom, maxBytes);
-                EXPECT_GT (fixed + headroom + kind.written.size() + kelm::longestNumberText, maxBytes);
-            }
-
-            // One character more: refused whole.
-            restore (proc, before);
-            restore (proc, kelm::test::blobAroundText (oneMore));
-            EXPECT_TRUE (snapshotOf (proc) == previous);
-            EXPECT_EQ (save (proc), before);
-
-            // After the largest state taken, every knob moves, the numbers change and both sides
-            // get a response of the longest path in the character written longest: saved within
-            // the limit, taken again, and that saves and restores the same.
-            restore (proc, kelm::test::blobAroundText (stateOf (largest)));
-            for (auto* p : proc.getParameters())
-                p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
-
-            kelm::StateProperties changed;
-            changed.program = 5;
-            changed.uiScale = 1.2345678e-5f;
-            changed.uiHeight = 999999;
-            changed.irPath[0] = changed.irPath[1] = kelm::test::stringOfBytes (worstPath);
-            juce::MemoryBlock changedBlob;
-            kelm::writeStateBlob (proc.apvts.copyState(), changed, changedBlob);
-            EXPECT_LE (changedBlob.getSize() - 9, maxBytes);
-
-            KelmMarquettProcessor later;
-            restore (later, changedBlob);
-            EXPECT_EQ (later.getCurrentProgram(), 5);
-            EXPECT_TRUE (later.getIrPath (0).toStdString() == worstPath);
-            EXPECT_TRUE (later.getIrPath (1).toStdString() == worstPath);
-            KelmMarquettProcessor last;
-            restore (last, save (later));
-            EXPECT_TRUE (snapshotOf (last) == snapshotOf (later));
+            auto fixed = xml.size();
+            for (const char* name : { "program", "uiScale", "uiHeight", "hdIrPath", "mtIrPath", "value" })
+                fixed -= attributeTexts (xml, name).first;
+            const auto headroom = 2 * kelm::longestPathText
+                                + (attributeTexts (xml, "value").second + numberProperties) * kelm::longestNumberText;
+            EXPECT_LE (fixed + headroom, maxBytes);
+            EXPECT_GT (fixed + headroom + row.kind->written.size() + kelm::longestNumberText, maxBytes);
         }
+        else if (row.limit != Limit::bytes)
+        {
+            // The save holds as many elements or attributes as the reader takes, not one fewer.
+            auto fewer = limits;
+            (row.limit == Limit::elements ? fewer.maxElements : fewer.maxAttributes) -= 1;
+            kelm::statexml::Element root;
+            EXPECT_TRUE (kelm::statexml::parseDocument (xml.data(), xml.size(), root, limits));
+            EXPECT_FALSE (kelm::statexml::parseDocument (xml.data(), xml.size(), root, fewer));
+        }
+
+        // One more: refused whole.
+        restore (proc, before);
+        restore (proc, kelm::test::blobAroundText (oneMore));
+        EXPECT_TRUE (snapshotOf (proc) == previous);
+        EXPECT_EQ (save (proc), before);
+
+        // After the largest state taken, every knob moves, the numbers change and both sides
+        // get a response of the longest path in the character written longest: saved within
+        // the limit, taken again, and that saves and restores the same.
+        restore (proc, kelm::test::blobAroundText (row.stateOf (largest)));
+        for (auto* p : proc.getParameters())
+            p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+
+        kelm::StateProperties changed;
+        changed.program = 5;
+        changed.uiScale = 1.2345678e-5f;
+        changed.uiHeight = 999999;
+        changed.irPath[0] = changed.irPath[1] = kelm::test::stringOfBytes (worstPath);
+        juce::MemoryBlock changedBlob;
+        kelm::writeStateBlob (proc.apvts.copyState(), changed, changedBlob);
+        EXPECT_LE (changedBlob.getSize() - 9, maxBytes);
+
+        KelmMarquettProcessor later;
+        restore (later, changedBlob);
+        EXPECT_EQ (later.getCurrentProgram(), 5);
+        EXPECT_TRUE (later.getIrPath (0).toStdString() == worstPath);
+        EXPECT_TRUE (later.getIrPath (1).toStdString() == worstPath);
+        KelmMarquettProcessor last;
+        restore (last, save (later));
+        EXPECT_TRUE (snapshotOf (last) == snapshotOf (later));
     }
+}
+
+// The restore fuzz target restores as the plug-in does: with its parameter ids, in its order,
+// values within their ranges, its state type and its number of programs.
+TEST (SavedState, FuzzTargetRestoresWithThePluginsParameters)
+{
+    KelmMarquettProcessor proc;
+    juce::StringArray ids;
+
+    for (auto* p : proc.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        ids.add (ranged->paramID);
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_EQ (kelm::fuzz::legalValue (ranged->paramID, range.start), range.start) << ranged->paramID;
+        EXPECT_EQ (kelm::fuzz::legalValue (ranged->paramID, range.end), range.end) << ranged->paramID;
+    }
+
+    EXPECT_EQ (ids, kelm::fuzz::parameterIds());
+    EXPECT_EQ (proc.apvts.state.getType(), kelm::fuzz::stateType);
+    EXPECT_EQ (proc.getNumPrograms(), kelm::fuzz::numPrograms);
 }
 
 // A project whose response file has gone: the side shows no response, the previous project's
