@@ -56,8 +56,11 @@ configure build -DCMAKE_BUILD_TYPE=Release || exit 1
 cmake --build build --parallel "$jobs" || exit 1
 run_ctest build "$logs/release.log" || status=1
 
+# The sanitizer builds keep line tables only (-g1): every report's stack still names its lines,
+# and they build much quicker than with full debug information.
 echo "== Engine, audio-file reader and state reader tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
       -DKELM_ENGINE_ONLY=ON -DKELM_SANITIZE=ON -DKELM_BUILD_BENCH=OFF || exit 1
 cmake --build build-sanitize --parallel "$jobs" || exit 1
 run_ctest build-sanitize "$logs/sanitize.log" || status=1
@@ -72,7 +75,9 @@ run_ctest build-fuzz "$logs/fuzz.log" -L fuzz || status=1
 cat build-fuzz/tests/fuzz/work/*/summary 2>/dev/null
 
 echo "== Impulse-response race test under ThreadSanitizer"
+# (At -O1: the race test runs for a second, while the framework takes most of the build.)
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
       -DKELM_TSAN=ON -DKELM_BUILD_BENCH=OFF || exit 1
 cmake --build build-tsan --target kelm_race_tests --parallel "$jobs" || exit 1
 run_ctest build-tsan "$logs/tsan.log" -L race || status=1
