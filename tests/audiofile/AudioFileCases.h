@@ -425,6 +425,9 @@ inline std::vector<FileCase> fileCases()
         { "one channel after two midway.mp3", mp3ThenAnother (48000, 1), FileCase::damaged },
         { "counts two frames more than follow.mp3", encodedThen (mp3, 48000, 2, 12000, [] (Bytes& b) {
               setInformationFrameCount (b, static_cast<std::uint32_t> (mp3Frames (b).size() + 1)); }), FileCase::damaged },
+        { "counts five frames, junk after the sixth.mp3", encodedThen (mp3, 48000, 2, 12000, [] (Bytes& b) {
+              setInformationFrameCount (b, 5);
+              insertBeforeFrame (b, 0.6, randomBytes (300, 6)); }), FileCase::damaged },
         { "vbri counting two frames more than follow.mp3", mp3WithoutInformationFrame (12000, [] (Bytes& b) { addVbriFrame (b, 2); }),
           FileCase::damaged },
         { "no information frame, junk between two frames.mp3", mp3WithoutInformationFrame (12000, [] (Bytes& b) {
