@@ -289,8 +289,9 @@ FileStart decodeFlac (const FileBytes& file, const FileView* oggView, bool oggEn
 FileStart decodeMpeg (const FileBytes& stream, Outcome noFrame, const Limits& limits, FileStart result)
 {
     // The decoder starts at the first frame found, behind any ID3v2 tags (which it does not
-    // always skip itself), and is shown an information frame's count that is too small as
-    // what the stream holds.
+    // always skip itself), is shown an information frame's count that is too small as what the
+    // stream holds and a VBRI frame as a Xing frame, and sees nothing after the stream's end (a
+    // tag or padding, which it would try to resync over).
     const auto mpeg = findMpegStream (stream, limits.maxSeconds);
 
     // Without a frame the decoder would take the bytes for whatever other format they start as.

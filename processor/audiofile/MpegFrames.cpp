@@ -2,6 +2,7 @@
 
 #include "Id3Tags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -84,13 +85,6 @@ bool readHeader (const FileBytes& file, std::int64_t position, FrameHeader& h)
     return file.readAt (position, p, 4) && parseHeader (p, h);
 }
 
-bool isTagAt (const FileBytes& file, std::int64_t position)
-{
-    unsigned char p[8] = {};
-    const auto n = file.readSome (position, p, sizeof (p));
-    return (n >= 3 && std::memcmp (p, "TAG", 3) == 0) || (n == 8 && std::memcmp (p, "APETAGEX", 8) == 0);
-}
-
 // Frames of one stream, one after another.
 struct FrameWalk
 {
@@ -98,13 +92,19 @@ struct FrameWalk
     FrameHeader first;
     std::int64_t freeFormatBytes = 0;
 
-    // The length of the frame at position, or 0 when no frame of the stream is there.
-    std::int64_t frameAt (std::int64_t position, FrameHeader& h) const
+    // The length of a frame of the stream with header h, or 0 when h is of another stream.
+    std::int64_t lengthOf (const FrameHeader& h) const
     {
-        if (! readHeader (file, position, h) || ! h.sameStream (first))
+        if (! h.sameStream (first))
             return 0;
 
         return h.bitrate == 0 ? freeFormatBytes + h.padding : h.bytes;
+    }
+
+    // The length of the frame at position, or 0 when no frame of the stream is there.
+    std::int64_t frameAt (std::int64_t position, FrameHeader& h) const
+    {
+        return readHeader (file, position, h) ? lengthOf (h) : 0;
     }
 
     // A frame at position followed by another, or by the end of the file.
@@ -142,25 +142,87 @@ std::int64_t freeFormatLength (const FileBytes& file, std::int64_t position, con
     return 0;
 }
 
-// Where the frame count of a layer III information frame at `position` lies, or -1.
-std::int64_t informationCountAt (const FileBytes& file, std::int64_t position, const FrameHeader& h)
+// The side information's length in a layer III frame: what an information frame's tag follows.
+int sideInformationBytes (const FrameHeader& h)
 {
+    return h.version == 1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+}
+
+// What the layer III frame at `position`, `bytes` long, says as an information frame: the frames
+// its encoder counted, and where a Xing or Info frame keeps that count. Such a frame carries its
+// tag after the side information; a VBRI frame (Fraunhofer's) 32 bytes after the header whatever
+// the channels, with its version (1), delay, quality, byte count and frame count, as ffmpeg reads
+// it. Neither plays sound.
+struct InformationFrame
+{
+    bool found = false;
+    bool vbri = false;
+    std::int64_t count = 0;
+    std::int64_t countAt = -1; // Xing and Info only
+};
+
+InformationFrame informationFrameAt (const FileBytes& file, std::int64_t position, const FrameHeader& h, std::int64_t bytes)
+{
+    InformationFrame info;
+    unsigned char p[4 + 32 + 18] = {};
+    const auto got = std::min<std::int64_t> (bytes, static_cast<std::int64_t> (file.readSome (position, p, sizeof (p))));
+    const auto tagAt = 4 + sideInformationBytes (h);
+    const auto* tag = p + tagAt;
+
     if (h.layer != 3)
-        return -1;
+        return info;
 
-    unsigned char p[4 + 32 + 12];
+    if (got >= tagAt + 12 && (std::memcmp (tag, "Xing", 4) == 0 || std::memcmp (tag, "Info", 4) == 0) && (be32 (tag + 4) & 1) != 0)
+    {
+        info.found = true;
+        info.count = be32 (tag + 8);
+        info.countAt = position + tagAt + 8;
+    }
+    else if (got == std::int64_t (sizeof (p)) && std::memcmp (p + 36, "VBRI", 4) == 0 && p[40] == 0 && p[41] == 1)
+    {
+        info.found = info.vbri = true;
+        info.count = be32 (p + 36 + 14);
+    }
 
-    if (! file.readAt (position, p, sizeof (p)))
-        return -1;
+    return info;
+}
 
-    const bool mono = (p[3] >> 6) == 3;
-    const int sideInfo = h.version == 1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const auto* tag = p + 4 + sideInfo;
+// Whether the stream, whose frames stop being one after another at `position`, ends there: the
+// bytes there are not a frame header (of this stream, cut short, or of another) and the stream
+// does not go on within 64 KiB behind them (behind any ID3v2 tags there) with a frame followed by
+// another or by the file's end. A tag, padding or a stray byte ends it; junk between frames does
+// not. Reads at most those 64 KiB and the tags' headers.
+bool streamEndsAt (const FrameWalk& walk, std::int64_t position)
+{
+    constexpr std::int64_t searchBytes = 64 * 1024;
+    const auto& file = walk.file;
+    FrameHeader h;
 
-    if ((std::memcmp (tag, "Xing", 4) != 0 && std::memcmp (tag, "Info", 4) != 0) || (be32 (tag + 4) & 1) == 0)
-        return -1;
+    if (position == file.size())
+        return true;
 
-    return position + 4 + sideInfo + 8;
+    if (readHeader (file, position, h))
+        return false;
+
+    const auto tags = skipId3v2Tags (file.part (position, file.size() - position));
+    const auto from = position + std::max<std::int64_t> (tags, 1);
+    std::vector<unsigned char> window (static_cast<std::size_t> (searchBytes) + 3);
+    const auto got = static_cast<std::int64_t> (file.readSome (from, window.data(), window.size()));
+
+    // A frame followed by another or by the file's end, the second header read from the window
+    // where it lies there.
+    for (std::int64_t i = 0; i + 4 <= got; ++i)
+    {
+        const auto bytes = parseHeader (window.data() + i, h) ? walk.lengthOf (h) : 0;
+        const auto next = i + bytes;
+        FrameHeader n;
+
+        if (bytes > 0 && (from + next == file.size() || (next + 4 <= got ? parseHeader (window.data() + next, n) && walk.lengthOf (n) > 0
+                                                                            : walk.frameAt (from + next, n) > 0)))
+            return false;
+    }
+
+    return true;
 }
 
 } // namespace
@@ -208,24 +270,20 @@ MpegStream findMpegStream (const FileBytes& file, double seconds)
 
     const FrameWalk walk { file, first, stream.freeFormatBytes };
     FrameHeader h;
-    const auto countAt = informationCountAt (file, stream.firstFrame, first);
-    unsigned char field[4];
+    const auto firstBytes = walk.frameAt (stream.firstFrame, h);
+    const auto information = informationFrameAt (file, stream.firstFrame, first, firstBytes);
+    stream.end = file.size();
 
-    if (countAt < 0 || ! file.readAt (countAt, field, 4))
-        return stream;
+    if (information.found)
+    {
+        stream.informationBytes = firstBytes;
+        stream.countedFrames = information.count;
+        stream.vbri = information.vbri;
+    }
 
-    const std::int64_t counted = be32 (field);
-    stream.informationBytes = walk.frameAt (stream.firstFrame, h);
-    stream.countedFrames = counted;
-
-    // A count that covers the part used is taken as it is; a smaller one must be where the
-    // stream ends. Past it, frames are counted up to a few beyond the part used: the decoder's
-    // trimming at the end takes up to two frames' worth.
+    // The frames that hold the part used and a few more (the decoder's trimming at the end takes
+    // up to two frames' worth), and whether the stream ends within them.
     const auto framesUsed = static_cast<std::int64_t> (std::ceil (first.rate * seconds / first.samples));
-
-    if (counted >= framesUsed)
-        return stream;
-
     auto position = stream.firstFrame + stream.informationBytes;
     std::int64_t frames = 0;
 
@@ -239,12 +297,20 @@ MpegStream findMpegStream (const FileBytes& file, double seconds)
         position += bytes;
     }
 
-    const bool streamEnds = position == file.size() || isTagAt (file, position);
+    const bool ends = frames < framesUsed + 8 && streamEndsAt (walk, position);
 
-    if (frames > counted && (frames == framesUsed + 8 || streamEnds))
+    if (ends)
+        stream.end = position;
+
+    // A count that covers the part used is taken as it is; so is one that the stream's end
+    // matches, or misses by one (an information frame that counts itself). One smaller than the
+    // frames that follow is shown as what the stream holds: its frames to its end or, when it goes
+    // on past the frames walked or into damage, as many as the walk takes at most, so that the
+    // decoder reads on to the part used or the damage (which the chain then refuses).
+    if (information.found && information.count < framesUsed && frames > information.count)
     {
-        stream.countedFrames = frames;
-        stream.countAt = countAt;
+        stream.countedFrames = ends ? frames : framesUsed + 8;
+        stream.countAt = information.countAt;
     }
 
     return stream;
@@ -265,13 +331,15 @@ bool mpegFramesChain (const FileBytes& file, const MpegStream& stream, std::int6
         if (toStreamEnd ? frames == stream.countedFrames : covered >= samples)
             return true;
 
-        if (position == file.size() || isTagAt (file, position))
-            return ! toStreamEnd || stream.countedFrames < 0;
+        // The stream's end, before the samples read or the frames counted: the information frame
+        // may count itself too.
+        if (position == stream.end)
+            return toStreamEnd && (stream.countedFrames < 0 || frames == stream.countedFrames - 1);
 
         FrameHeader h;
         const auto bytes = walk.frameAt (position, h);
 
-        if (bytes == 0 || position + bytes > file.size())
+        if (bytes == 0 || position + bytes > stream.end)
             return false;
 
         position += bytes;
@@ -279,11 +347,45 @@ bool mpegFramesChain (const FileBytes& file, const MpegStream& stream, std::int6
     }
 }
 
+namespace
+{
+
+// The Xing frame that stands for a VBRI frame: its header (without a CRC), silent side
+// information, and the frame count, as long as the VBRI frame.
+std::vector<unsigned char> xingFrameFor (const MpegStream& stream)
+{
+    FrameHeader h;
+    std::vector<unsigned char> frame (static_cast<std::size_t> (stream.informationBytes), 0);
+
+    if (! parseHeader (stream.header, h) || frame.size() < 4 + 32 + 12)
+        return {};
+
+    std::memcpy (frame.data(), stream.header, 4);
+    frame[1] |= 1; // no CRC after the header
+
+    const auto n = static_cast<std::uint32_t> (stream.countedFrames);
+    const unsigned char tag[] = { 'X', 'i', 'n', 'g', 0, 0, 0, 1, static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
+                                  static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) };
+    std::memcpy (frame.data() + 4 + sideInformationBytes (h), tag, sizeof (tag));
+    return frame;
+}
+
+} // namespace
+
 void viewMpegStream (const MpegStream& stream, FileView& view)
 {
+    const auto audio = stream.firstFrame + stream.informationBytes;
+
+    if (stream.vbri)
+    {
+        view.addBytes (xingFrameFor (stream));
+        view.addRange (audio, stream.end - audio);
+        return;
+    }
+
     if (stream.countAt < 0)
     {
-        view.addRest (stream.firstFrame);
+        view.addRange (stream.firstFrame, stream.end - stream.firstFrame);
         return;
     }
 
@@ -291,7 +393,7 @@ void viewMpegStream (const MpegStream& stream, FileView& view)
     view.addRange (stream.firstFrame, stream.countAt - stream.firstFrame);
     view.addBytes ({ static_cast<unsigned char> (n >> 24), static_cast<unsigned char> (n >> 16),
                      static_cast<unsigned char> (n >> 8), static_cast<unsigned char> (n) });
-    view.addRest (stream.countAt + 4);
+    view.addRange (stream.countAt + 4, stream.end - stream.countAt - 4);
 }
 
 } // namespace kelm::audiofile

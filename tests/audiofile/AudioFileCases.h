@@ -215,6 +215,75 @@ inline void toFreeFormat (Bytes& b)
         b[p + 2] &= 0x0f;
 }
 
+// Makes an MP3 file's information frame count itself as well as the frames that follow it, as
+// GStreamer's Xing muxer writes it (41 for 40 frames); `withoutLameTag` also clears the LAME tag
+// that libsndfile's encoder writes in it and that muxer does not (so the decoder knows neither the
+// encoder's delay nor its padding).
+inline void countItself (Bytes& b, bool withoutLameTag)
+{
+    const auto frames = mp3Frames (b);
+
+    if (frames.empty())
+        return;
+
+    setInformationFrameCount (b, static_cast<std::uint32_t> (frames.size()));
+    const auto end = frames.front() + mp3FrameLength (b, frames.front());
+
+    for (auto i = frames.front(); withoutLameTag && i + 4 <= end; ++i)
+        if (std::memcmp (&b[i], "LAME", 4) == 0)
+            std::fill (b.begin() + long (i), b.begin() + long (end), 0);
+}
+
+// Puts Fraunhofer's information frame, a VBRI frame, in front of an MP3 stream that has none:
+// a layer III frame of the first frame's header whose side information is zero (a silent frame
+// to a decoder that does not know it), with "VBRI" 32 bytes after the header, then version 1, an
+// encoder delay, a quality, the stream's bytes, its frames (counted `more` frames off) and an
+// empty table of contents.
+inline void addVbriFrame (Bytes& b, int more = 0)
+{
+    const auto frames = mp3Frames (b);
+    const auto length = frames.empty() ? size_t (0) : mp3FrameLength (b, frames.front());
+
+    if (length < 36 + 26)
+        return;
+
+    const auto first = frames.front();
+    const auto frame = Writer().add (Bytes (b.begin() + long (first), b.begin() + long (first) + 4)).fill (32, 0)
+                               .text ("VBRI").be (1, 2).be (1105, 2).be (75, 2).be (b.size() - first + length, 4)
+                               .be (frames.size() + size_t (more), 4).be (0, 2).be (1, 2).be (2, 2).be (1, 2).fill (length - 36 - 26, 0).data;
+    b.insert (b.begin() + long (first), frame.begin(), frame.end());
+}
+
+// Inserts bytes before the MP3 frame at the given share of a file's frames.
+inline void insertBeforeFrame (Bytes& b, double share, const Bytes& bytes)
+{
+    const auto frames = mp3Frames (b);
+    const auto at = frames.at (static_cast<size_t> (static_cast<double> (frames.size()) * share));
+    b.insert (b.begin() + long (at), bytes.begin(), bytes.end());
+}
+
+// Tags that taggers leave at the end of an MP3 file: an APEv2 tag without its header (its items,
+// then its footer), a Lyrics3 v2 tag before an ID3v1 tag, and an ID3v2.3 tag of `size` bytes of
+// padding.
+inline Bytes apeTagWithoutHeader()
+{
+    const auto item = Writer().le (2, 4).le (0, 4).text ("Title").fill (1, 0).text ("ir").data;
+    return Writer().add (item).text ("APETAGEX").le (2000, 4).le (item.size() + 32, 4).le (1, 4).le (0, 4).fill (8, 0);
+}
+
+inline Bytes lyrics3ThenId3v1()
+{
+    const auto lyrics = Writer().text ("LYRICSBEGIN").text ("LYR00005la la").data;
+    const auto size = std::to_string (lyrics.size() + 1000000).substr (1);
+    return Writer().add (lyrics).text (size.c_str()).text ("LYRICS200").text ("TAG").text ("ir").fill (123, 0);
+}
+
+inline Bytes id3v23Tag (size_t size)
+{
+    return Writer().text ("ID3").le (3, 1).le (0, 2).le ((size >> 21) & 0x7f, 1).le ((size >> 14) & 0x7f, 1).le ((size >> 7) & 0x7f, 1)
+                   .le (size & 0x7f, 1).fill (size, 0);
+}
+
 // Sets the input-rate field of an Opus file's identification header, on its first page.
 inline bool setOpusInputRate (Bytes& b, std::uint32_t rate)
 {
@@ -311,6 +380,7 @@ inline std::vector<FileCase> fileCases()
     const auto fmt16 = waveFormat (1, 1, 48000, 16);
     const auto leaveAsIs = [] (Bytes&) {};
     const auto addJunk = [] (Bytes& b) { const auto junk = randomBytes (1 << 20, 7); b.insert (b.end(), junk.begin(), junk.end()); };
+    const auto append = [] (Bytes tail) { return [tail] (Bytes& b) { b.insert (b.end(), tail.begin(), tail.end()); }; };
 
     std::vector<FileCase> cases = {
         // Compressed files whose frames lie about their channels, are garbled, cut or followed
@@ -353,6 +423,17 @@ inline std::vector<FileCase> fileCases()
               b.resize (frames[frames.size() * 2 / 3] + 100); }), FileCase::damaged },
         { "another rate midway.mp3", mp3ThenAnother (44100, 2), FileCase::damaged },
         { "one channel after two midway.mp3", mp3ThenAnother (48000, 1), FileCase::damaged },
+        { "counts two frames more than follow.mp3", encodedThen (mp3, 48000, 2, 12000, [] (Bytes& b) {
+              setInformationFrameCount (b, static_cast<std::uint32_t> (mp3Frames (b).size() + 1)); }), FileCase::damaged },
+        { "counts five frames, junk after the sixth.mp3", encodedThen (mp3, 48000, 2, 12000, [] (Bytes& b) {
+              setInformationFrameCount (b, 5);
+              insertBeforeFrame (b, 0.6, randomBytes (300, 6)); }), FileCase::damaged },
+        { "vbri counting two frames more than follow.mp3", mp3WithoutInformationFrame (12000, [] (Bytes& b) { addVbriFrame (b, 2); }),
+          FileCase::damaged },
+        { "no information frame, junk between two frames.mp3", mp3WithoutInformationFrame (12000, [] (Bytes& b) {
+              insertBeforeFrame (b, 0.5, randomBytes (300, 5)); }), FileCase::damaged },
+        { "no information frame, 100 KB tag between two frames.mp3", mp3WithoutInformationFrame (12000, [] (Bytes& b) {
+              insertBeforeFrame (b, 0.5, id3v23Tag (100000)); }), FileCase::damaged },
 
         // Legal compressed files: encodings and extensions other tools write, tags and headers
         // that only inform, pictures and other streams' pages before the audio.
@@ -404,6 +485,34 @@ inline std::vector<FileCase> fileCases()
         { "no information frame.mp3", mp3WithoutInformationFrame (3 * 48000, [] (Bytes&) {}), FileCase::loads, 96000 },
         { "no information frame, one second.mp3", mp3WithoutInformationFrame (48000, [] (Bytes&) {}), FileCase::loads, 43 * 1152 },
 
+        // A quarter second of that stream (12 frames) followed by what taggers and writers leave
+        // at a file's end ends there, all of its frames read.
+        { "no information frame, APE tag without header.mp3", mp3WithoutInformationFrame (12000, append (apeTagWithoutHeader())),
+          FileCase::loads, 12 * 1152 },
+        { "no information frame, Lyrics3 tag.mp3", mp3WithoutInformationFrame (12000, append (lyrics3ThenId3v1())), FileCase::loads, 12 * 1152 },
+        { "no information frame, id3v2.4 tag after.mp3", mp3WithoutInformationFrame (12000, append (id3v24WithFooter())),
+          FileCase::loads, 12 * 1152 },
+        { "no information frame, 5000 zeros after.mp3", mp3WithoutInformationFrame (12000, append (Bytes (5000, 0))), FileCase::loads, 12 * 1152 },
+
+        // An information frame that counts itself as well (GStreamer's Xing muxer, which writes no
+        // LAME tag): variable or constant bit rate, shorter or longer than the part used. The 12
+        // frames are read, less the decoder's delay of 529 samples and the encoder's of 576 that a
+        // LAME tag gives, but not its padding: the count ends the stream past the frames. The long
+        // one is 8 kHz mono, quick to encode.
+        { "counts itself, a quarter second.mp3", encodedThen (mp3, 48000, 2, 12000, [] (Bytes& b) { countItself (b, true); }), FileCase::loads,
+          12 * 1152 - 529 },
+        { "counts itself, constant, a quarter second.mp3", madeThen ([] (const std::string& path) {
+              return encode (path, mp3, 48000, 2, 12000, {}, SF_BITRATE_MODE_CONSTANT); }, [] (Bytes& b) { countItself (b, false); }),
+          FileCase::loads, 12 * 1152 - 576 - 529 },
+        { "counts itself, three seconds.mp3", encodedThen (mp3, 8000, 1, 3 * 8000, [] (Bytes& b) { countItself (b, true); }),
+          FileCase::loads, 16000 },
+
+        // Fraunhofer's VBRI information frame is left out and its count taken as a Xing frame's:
+        // the decoder's delay of 529 samples is left out too.
+        { "vbri.mp3", mp3WithoutInformationFrame (12000, [] (Bytes& b) { addVbriFrame (b); }), FileCase::loads, 12 * 1152 - 529 },
+        { "vbri, mono.mp3", encodedThen (mp3, 48000, 1, 12000, [] (Bytes& b) { removeInformationFrame (b); addVbriFrame (b); }),
+          FileCase::loads, 12 * 1152 - 529 },
+
         // The same in a WAV file's data chunk (format tag 0x55), read as an .mp3 file's stream:
         // libsndfile would stop at its estimate here too, and with a quiet first half second
         // (frames of a low bit rate) find fewer samples than it estimates and refuse the file; read
@@ -419,6 +528,8 @@ inline std::vector<FileCase> fileCases()
               const auto frames = mp3Frames (b);
               b.resize (frames[frames.size() * 2 / 3] + 100); })), FileCase::damaged },
         { "mp3 with information frame.wav", mp3InWave (encodedThen (mp3, 48000, 2, 72000, leaveAsIs)), FileCase::loads, 72000 },
+        { "mp3, stray byte after it in the data chunk.wav", mp3InWave (mp3WithoutInformationFrame (12000, append ({ 0x55 }))),
+          FileCase::loads, 12 * 1152 },
 
         // Legal WAV and AIFF files: 64-bit floats, sizes left open by writers to pipes, large
         // metadata, empty chunks, 12-bit samples.
@@ -520,6 +631,10 @@ inline std::vector<FileCase> bigFileCases()
         { "cut, 1 GB of zeros after.opus", madeBy (cutIntoZeros, opus, std::int64_t (1) << 30), FileCase::damaged },
         { "cut, 1 GB of zeros after.flac", madeBy (cutIntoZeros, flac16, std::int64_t (1) << 30), FileCase::damaged },
         { "cut, 1 GB of zeros after.mp3", madeBy (cutIntoZeros, mp3, std::int64_t (1) << 30), FileCase::damaged },
+        { "no information frame, 1 GB of zeros after.mp3", [] (const std::string& path) {
+              return mp3WithoutInformationFrame (12000, [] (Bytes&) {}) (path)
+                  && extendWithZeros (path, static_cast<std::int64_t> (std::filesystem::file_size (path)) + (std::int64_t (1) << 30)); },
+          FileCase::loads, 12 * 1152 },
     };
 }
 

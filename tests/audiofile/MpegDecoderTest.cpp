@@ -218,13 +218,13 @@ TEST (MpegDecoder, ReadsNothingPastThePartUsed)
 }
 
 // The view's frames are decoded on to their end when the stream is shorter than the part used,
-// and the decoder says so; without frames it takes, or at another rate midway, it reports what
-// it met.
+// and the decoder says so; padding after them is not shown to it. Without frames it takes, or at
+// another rate midway, it reports what it met.
 TEST (MpegDecoder, StreamEndsAndErrors)
 {
     TempDir tmp;
     const auto path = tmp["short.mp3"];
-    ASSERT_TRUE (mp3WithoutInformationFrame (24000, [] (Bytes&) {}) (path));
+    ASSERT_TRUE (mp3WithoutInformationFrame (24000, [] (Bytes& b) { b.insert (b.end(), 5000, 0); }) (path));
 
     {
         const MpegFile file (path);
@@ -233,6 +233,7 @@ TEST (MpegDecoder, StreamEndsAndErrors)
         ASSERT_EQ (decoded.start.outcome, Outcome::read);
         EXPECT_TRUE (decoded.ended);
         EXPECT_EQ (decoded.start.mono.size(), mp3Frames (readBytes (path)).size() * 1152);
+        EXPECT_EQ (file.view->size(), file.bytes->size() - 5000);
         EXPECT_EQ (decoded.bytesRead, file.view->size());
     }
 
@@ -249,9 +250,9 @@ TEST (MpegDecoder, StreamEndsAndErrors)
         ::close (fd);
     }
 
-    // A stream cut inside a frame, then read to its end.
+    // The stream cut inside a frame, then read to its end.
     auto cut = readBytes (path);
-    cut.resize (cut.size() - 50);
+    cut.resize (cut.size() - 5000 - 50);
     ASSERT_TRUE (writeBytes (path, cut));
     {
         const MpegFile file (path);
@@ -270,4 +271,26 @@ TEST (MpegDecoder, StreamEndsAndErrors)
         limits.maxSampleRate = 44100.0;
         EXPECT_EQ (decodeMpegStart (*file.view, limits).start.outcome, Outcome::unsupported);
     }
+}
+
+// A VBRI frame is left out and its count taken as a Xing frame's: the samples are those of the
+// same stream without it, less the decoder's delay of 529 samples that gapless decoding leaves
+// out (libmpg123, which knows no VBRI frame, would decode it as 1152 samples of silence).
+TEST (MpegDecoder, VbriFrameLeftOutAndCountedAsXing)
+{
+    TempDir tmp;
+    const auto plainPath = tmp["plain.mp3"], vbriPath = tmp["vbri.mp3"];
+    ASSERT_TRUE (mp3WithoutInformationFrame (48000, [] (Bytes&) {}) (plainPath));
+    ASSERT_TRUE (mp3WithoutInformationFrame (48000, [] (Bytes& b) { addVbriFrame (b); }) (vbriPath));
+
+    const auto plain = readFileStart (plainPath, Limits {});
+    const auto vbri = readFileStart (vbriPath, Limits {});
+    ASSERT_EQ (plain.outcome, Outcome::read);
+    ASSERT_EQ (vbri.outcome, Outcome::read);
+    ASSERT_EQ (vbri.mono.size() + 529, plain.mono.size());
+    EXPECT_TRUE (std::equal (vbri.mono.begin(), vbri.mono.end(), plain.mono.begin() + 529));
+
+    const MpegFile file (vbriPath);
+    EXPECT_TRUE (file.stream.vbri);
+    EXPECT_EQ (file.stream.countedFrames, static_cast<std::int64_t> (plain.mono.size() / 1152));
 }

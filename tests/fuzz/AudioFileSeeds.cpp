@@ -69,9 +69,16 @@ int main (int argc, char** argv)
         { "rf64.wav", encoded (SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, 200) },
         { "pipe-zero-sizes.wav", bytesOf (wave (waveFormat (1, 1, 48000, 16), samplesAs (16, false, false, 1, 200), {}, 0, 0)) },
         { "counts-one-frame.mp3", madeThen (encoded (mp3, 1, 2000), [] (Bytes& b) { setInformationFrameCount (b, 1); }) },
-        // MP3 without an information frame, read to its end by walking its frames, and such a
-        // stream as a WAV file's data chunk.
+        // MP3 without an information frame, read to its end by walking its frames (one with tags
+        // after its last frame), and such a stream as a WAV file's data chunk; an information frame
+        // that counts itself too, and a VBRI frame.
         { "no-information-frame.mp3", madeThen (encoded (mp3, 1, 2000), removeInformationFrame) },
+        { "no-information-frame-tags-after.mp3", madeThen (encoded (mp3, 1, 2000), [] (Bytes& b) {
+              removeInformationFrame (b);
+              for (const auto& tag : { apeTagWithoutHeader(), lyrics3ThenId3v1() })
+                  b.insert (b.end(), tag.begin(), tag.end()); }) },
+        { "counts-itself.mp3", madeThen (encoded (mp3, 1, 2000), [] (Bytes& b) { countItself (b, true); }) },
+        { "vbri.mp3", madeThen (encoded (mp3, 1, 2000), [] (Bytes& b) { removeInformationFrame (b); addVbriFrame (b); }) },
         { "mp3-in-wav.wav", mp3InWave (mp3WithoutInformationFrame (2000, [] (Bytes&) {})) },
         // Ogg behind an ID3v2 tag, a stream ended by an empty page, and format chunks that name
         // an encoding not read: a WAV format tag and an AIFC compression type.
